@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# Runs every test of the build folder (default: build). Fails when any test fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build}
+ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
