@@ -4,6 +4,7 @@
 #include <array>
 
 #include "commands/basic.hpp"
+#include "commands/invoke.hpp"
 
 namespace tavlendo::lib {
 
@@ -20,6 +21,16 @@ struct Command {
 // into a task (commands::spawn_command) and return at once.
 constexpr auto kCommands = std::to_array<Command>({
     {"current_user", commands::current_user_invoke},
+    {"ui_locale_bootstrap", commands::ui_locale_bootstrap_invoke},
+    {"set_ui_locale", commands::set_ui_locale_invoke},
+    {"startup_files", commands::startup_files_invoke},
+    {"read_log_tail", commands::read_log_tail_invoke},
+    {"write_report_file", commands::write_report_file_invoke},
+    {"read_settings_file", commands::read_settings_file_invoke},
+    {"write_settings_file", commands::write_settings_file_invoke},
+    {"update_support", commands::update_support_invoke},
+    {"update_log", commands::update_log_invoke},
+    {"open_web_link", commands::open_web_link_invoke},
     {"open_print_preview", commands::open_print_preview_invoke},
 });
 
