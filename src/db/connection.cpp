@@ -1,11 +1,13 @@
 #include "db/connection.hpp"
 
-#include <spdlog/spdlog.h>
 
 #include "db/migrations.hpp"
 #include "error/error.hpp"
+#include "log/log.hpp"
 
 namespace tavlendo::db::connection {
+
+constexpr std::string_view kLogTarget = "tavlendo::db::connection";
 
 using error::AppError;
 
@@ -33,7 +35,7 @@ DbPool open_database(const std::filesystem::path& db_file, PoolSettings settings
   if (!parent.empty()) {
     if (int r = platform::create_directories(fs, parent); r != 0) throw AppError::io(-r, parent.string());
   }
-  spdlog::info("Database path: {}", db_file.string());
+  log::info(kLogTarget, "Database path: {}", db_file.string());
 
   DbPool pool = DbPool::build(db_file, settings);
   {
@@ -47,7 +49,7 @@ DbPool open_database(const std::filesystem::path& db_file, PoolSettings settings
       throw AppError::general("SQLite WAL mode is unavailable: " + mode);
     }
     migrations::run_migrations(*conn);
-    spdlog::info("Database initialized successfully");
+    log::info(kLogTarget, "Database initialized successfully");
   }
   return pool;
 }

@@ -61,6 +61,11 @@ TEST(OpenDatabase, CreatesFolderAndFileAndAppliesBothMigrations) {
   EXPECT_EQ(log.texts(spdlog::level::info),
             (std::vector<std::string>{"Database path: " + file.string(), "Applied database migration 1",
                                       "Applied database migration 2", "Database initialized successfully"}));
+  auto records = log.records();
+  ASSERT_EQ(records.size(), 4u);
+  EXPECT_EQ(records[0].target, "tavlendo::db::connection");
+  EXPECT_EQ(records[1].target, "tavlendo::db::migrations");
+  EXPECT_EQ(records[3].target, "tavlendo::db::connection");
   auto conn = pool.get();
   EXPECT_EQ(single_int(*conn, "SELECT COUNT(*) FROM schema_version"), 1);
   EXPECT_EQ(single_int(*conn, "SELECT version FROM schema_version"), 2);
@@ -226,6 +231,24 @@ TEST(Pool, WriterMeetingALockFailsAfterTheBusyTimeout) {
   EXPECT_EQ(single_int(*other, "SELECT COUNT(*) FROM recent_files"), 0);
   holder->execute_batch("COMMIT");
   other->execute_batch("INSERT INTO recent_files (file_path, name) VALUES ('/b.pdf', 'b.pdf')");
+}
+
+}  // namespace
+}  // namespace tavlendo::db
+
+namespace tavlendo::db {
+namespace {
+
+TEST(Pool, IdleConnectionsPastTheirTimeAreClosedAndReplaced) {
+  testing::TempDir dir;
+  PoolSettings settings;
+  settings.idle_timeout = std::chrono::milliseconds(0);
+  auto pool = connection::open_database(dir / "tavlendo.db", settings);
+  auto conn = pool.get();  // every idle connection has expired: all are closed, one fresh one is opened
+  EXPECT_EQ(pool.open_connections(), 1u);
+  auto stmt = conn->prepare("PRAGMA foreign_keys");  // the fresh one is configured too
+  ASSERT_TRUE(stmt.step());
+  EXPECT_EQ(stmt.integer(0), 1);
 }
 
 }  // namespace

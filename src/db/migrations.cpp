@@ -1,12 +1,14 @@
 #include "db/migrations.hpp"
 
-#include <spdlog/spdlog.h>
 
 #include <string>
 
 #include "error/error.hpp"
+#include "log/log.hpp"
 
 namespace tavlendo::db::migrations {
+
+constexpr std::string_view kLogTarget = "tavlendo::db::migrations";
 
 namespace {
 
@@ -139,7 +141,7 @@ void run_migrations(Connection& conn) {
       }
       throw;
     }
-    spdlog::info("Applied database migration {}", migration.number);
+    log::info(kLogTarget, "Applied database migration {}", migration.number);
   }
 }
 

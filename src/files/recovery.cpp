@@ -1,14 +1,16 @@
 #include "files/recovery.hpp"
 
-#include <spdlog/spdlog.h>
 
 #include <vector>
 
 #include "error/error.hpp"
+#include "log/log.hpp"
 #include "files/save_jobs.hpp"
 #include "files/snapshot.hpp"
 
 namespace tavlendo::files::save {
+
+constexpr std::string_view kLogTarget = "tavlendo::files::save";
 
 using error::AppError;
 namespace fs = std::filesystem;
@@ -39,14 +41,14 @@ size_t recover_interrupted_jobs(const db::DbPool& pool, const Seams& seams) {
         // "replacing" is set only after the temporary file was written and flushed: it is the whole new
         // content, and the target is missing, so finishing the swap loses nothing.
         if (int r = fsys.rename(temp, target); r != 0) {
-          spdlog::error("Could not recover {}: {}", *row.target_path, AppError::io(-r).fmt());
+          log::error(kLogTarget, "Could not recover {}: {}", *row.target_path, AppError::io(-r).fmt());
         } else {
           platform::fsync_dir(fsys, target.parent_path());  // best effort: the rename itself is done
-          spdlog::warn("Recovered interrupted save: {}", *row.target_path);
+          log::warn(kLogTarget, "Recovered interrupted save: {}", *row.target_path);
         }
       } else if (temp_present) {
         if (int r = fsys.unlink(temp); r != 0 && r != -ENOENT) {
-          spdlog::error("Could not remove {}: {}", *row.detail, AppError::io(-r).fmt());
+          log::error(kLogTarget, "Could not remove {}: {}", *row.detail, AppError::io(-r).fmt());
         }
       }
     }

@@ -1,15 +1,17 @@
 #include "files/replace.hpp"
 
 #include <fcntl.h>
-#include <spdlog/spdlog.h>
 
 #include <optional>
 
 #include "error/error.hpp"
+#include "log/log.hpp"
 #include "files/save_jobs.hpp"
 #include "files/snapshot.hpp"
 
 namespace tavlendo::files::save {
+
+constexpr std::string_view kLogTarget = "tavlendo::files::save";
 
 using error::AppError;
 namespace fs = std::filesystem;
@@ -47,7 +49,7 @@ void replace_with_verify(const fs::path& target, const fs::path& temp_path, [[ma
     if (fsys.stat(temp_path, info) == 0) {
       if (int r = swap_in(fsys, temp_path, real_target); r != 0) {
         AppError e = AppError::io(-r, snapshot::display_text(real_target));
-        spdlog::warn("replace attempt {} failed: {}", n, e.fmt());
+        log::warn(kLogTarget, "replace attempt {} failed: {}", n, e.fmt());
         last_error = std::move(e);
       }
     }
@@ -55,7 +57,7 @@ void replace_with_verify(const fs::path& target, const fs::path& temp_path, [[ma
     if (fsys.stat(real_target, info) == 0) {
       std::string hash = snapshot::sha256_file(real_target, fsys);  // a hashing error ends it at once
       if (hash == expected_hash) {
-        if (n >= 1) spdlog::warn("replace succeeded after {} retries: {}", n, target_text);
+        if (n >= 1) log::warn(kLogTarget, "replace succeeded after {} retries: {}", n, target_text);
         fsys.unlink(temp_path);  // normally gone already
         if (int r = platform::fsync_dir(fsys, real_target.parent_path()); r != 0) {
           throw AppError::io(-r, snapshot::display_text(real_target.parent_path()));
@@ -63,7 +65,7 @@ void replace_with_verify(const fs::path& target, const fs::path& temp_path, [[ma
         return;
       }
     }
-    spdlog::warn("replace attempt {} not reflected yet: {}", n, target_text);
+    log::warn(kLogTarget, "replace attempt {} not reflected yet: {}", n, target_text);
   }
 
   if (last_error) throw std::move(*last_error);

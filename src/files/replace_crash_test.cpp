@@ -50,7 +50,6 @@ int write_in_pieces(platform::FileSystem& fsys, const fs::path& path, const std:
 
 // The storage steps of one save, in the order the save pipeline takes them. Runs in the child.
 [[noreturn]] void run_save(const fs::path& db_file, const fs::path& jobs, const fs::path& target, int kill_at) {
-  spdlog::set_level(spdlog::level::off);
   int count = 0;
   auto step = [&] {
     if (count++ == kill_at) ::raise(SIGKILL);

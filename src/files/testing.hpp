@@ -1,7 +1,6 @@
 #pragma once
 // Helpers for the storage tests (header-only, included by *_test.cpp files only).
 
-#include <spdlog/sinks/base_sink.h>
 #include <spdlog/spdlog.h>
 
 #include <atomic>
@@ -14,27 +13,46 @@
 
 #include <unistd.h>
 
+#include "log/log.hpp"
+
 namespace tavlendo::testing {
 
-// Captures the records of the default logger while alive.
+// Captures the file log's records while alive: the log is opened in a private folder and read back.
 class LogCapture {
  public:
   struct Record {
     spdlog::level::level_enum level;
+    std::string target;
     std::string text;
   };
 
-  LogCapture() : sink_(std::make_shared<Sink>()) {
-    previous_ = spdlog::default_logger();
-    auto logger = std::make_shared<spdlog::logger>("capture", sink_);
-    logger->set_level(spdlog::level::trace);
-    spdlog::set_default_logger(logger);
+  LogCapture();
+  ~LogCapture() {
+    log::close_file_log();
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
   }
-  ~LogCapture() { spdlog::set_default_logger(previous_); }
 
   std::vector<Record> records() const {
-    std::lock_guard lock(sink_->records_mutex);
-    return sink_->records;
+    std::vector<Record> out;
+    std::ifstream in(folder_ / "tavlendo.log");
+    std::string line;
+    while (std::getline(in, line)) {
+      // "<time> <LEVEL> <target>: <message>", the level right-aligned in five characters.
+      size_t at = line.find(' ');
+      if (at == std::string::npos) continue;
+      while (at < line.size() && line[at] == ' ') ++at;
+      size_t level_end = line.find(' ', at);
+      size_t target_end = line.find(": ", level_end);
+      if (level_end == std::string::npos || target_end == std::string::npos) continue;
+      std::string word = line.substr(at, level_end - at);
+      auto level = word == "ERROR" ? spdlog::level::err
+                   : word == "WARN" ? spdlog::level::warn
+                   : word == "INFO" ? spdlog::level::info
+                                    : spdlog::level::debug;
+      out.push_back({level, line.substr(level_end + 1, target_end - level_end - 1), line.substr(target_end + 2)});
+    }
+    return out;
   }
   // Texts of the records at `level`, in order.
   std::vector<std::string> texts(spdlog::level::level_enum level) const {
@@ -52,17 +70,7 @@ class LogCapture {
   }
 
  private:
-  struct Sink : spdlog::sinks::base_sink<std::mutex> {
-    std::mutex records_mutex;
-    std::vector<Record> records;
-    void sink_it_(const spdlog::details::log_msg& msg) override {
-      std::lock_guard lock(records_mutex);
-      records.push_back({msg.level, std::string(msg.payload.data(), msg.payload.size())});
-    }
-    void flush_() override {}
-  };
-  std::shared_ptr<Sink> sink_;
-  std::shared_ptr<spdlog::logger> previous_;
+  std::filesystem::path folder_;
 };
 
 // A fresh folder for one test, removed afterwards. Unique per process and instance (tests run in parallel).
@@ -85,6 +93,14 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+inline LogCapture::LogCapture() {
+  static std::atomic<int> counter{0};
+  folder_ = std::filesystem::temp_directory_path() /
+            ("tavlendo-storage-log-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+  std::filesystem::remove_all(folder_);
+  log::init_file_log(folder_);
+}
 
 inline void write_text(const std::filesystem::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
