@@ -12,7 +12,7 @@
 #include "error/error.hpp"
 #include "log/log.hpp"
 #include "paths/paths.hpp"
-#include "util/atomic_write.hpp"
+#include "files/user_file.hpp"
 #include "util/text.hpp"
 #include "util/unicode.hpp"
 
@@ -125,7 +125,7 @@ void write_report_file(std::string_view path, std::string_view contents) {
   }
   std::string bytes = "\xEF\xBB\xBF";
   bytes.append(contents);
-  util::write_file_replacing(target, bytes);
+  files::write_user_file(target, bytes);
 }
 
 std::string read_settings_file(std::string_view path) {
@@ -162,7 +162,7 @@ std::string read_settings_file(std::string_view path) {
 }
 
 void write_settings_file(std::string_view path, std::string_view contents) {
-  util::write_file_replacing(validate_json_path(path), contents);
+  files::write_user_file(validate_json_path(path), contents);
 }
 
 namespace {

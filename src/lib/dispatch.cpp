@@ -4,6 +4,7 @@
 #include <array>
 
 #include "commands/basic.hpp"
+#include "commands/documents.hpp"
 #include "commands/invoke.hpp"
 
 namespace tavlendo::lib {
@@ -20,10 +21,21 @@ struct Command {
 // The command table. Synchronous commands answer inside their handler; asynchronous ones move the call
 // into a task (commands::spawn_command) and return at once.
 constexpr auto kCommands = std::to_array<Command>({
+    {"health_check", commands::health_check_invoke},
     {"current_user", commands::current_user_invoke},
     {"ui_locale_bootstrap", commands::ui_locale_bootstrap_invoke},
     {"set_ui_locale", commands::set_ui_locale_invoke},
     {"startup_files", commands::startup_files_invoke},
+    {"file_snapshot", commands::file_snapshot_invoke},
+    {"read_pdf_file", commands::read_pdf_file_future},
+    {"mark_opened", commands::mark_opened_invoke},
+    {"list_recent", commands::list_recent_invoke},
+    {"remove_recent", commands::remove_recent_invoke},
+    {"save_pdf", commands::save_pdf_future},
+    {"list_versions", commands::list_versions_invoke},
+    {"read_version_file", commands::read_version_file_future},
+    {"restore_version", commands::restore_version_future},
+    {"delete_version", commands::delete_version_invoke},
     {"read_log_tail", commands::read_log_tail_invoke},
     {"write_report_file", commands::write_report_file_invoke},
     {"read_settings_file", commands::read_settings_file_invoke},
@@ -31,6 +43,8 @@ constexpr auto kCommands = std::to_array<Command>({
     {"update_support", commands::update_support_invoke},
     {"update_log", commands::update_log_invoke},
     {"open_web_link", commands::open_web_link_invoke},
+    {"take_job_output", commands::take_job_output_invoke},
+    {"pdf_info", commands::pdf_info_future},
     {"open_print_preview", commands::open_print_preview_invoke},
 });
 

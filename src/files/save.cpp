@@ -1,0 +1,190 @@
+#include "files/save.hpp"
+
+#include <fcntl.h>
+
+#include "commands/validate.hpp"
+#include "error/error.hpp"
+#include "files/history.hpp"
+#include "files/replace.hpp"
+#include "files/save_jobs.hpp"
+#include "pdf/shape_ap.hpp"
+#include "pdf/validate.hpp"
+#include "util/ids.hpp"
+
+namespace tavlendo::files::save {
+
+using error::AppError;
+namespace fs = std::filesystem;
+
+void from_json_value(const json::Value& v, snapshot::FileStamp& out) {
+  json::read_struct(v, "FileStamp",
+                    {
+                        {"size", [&](const json::Value& x) { out.size = json::read_u64(x); }},
+                        {"modifiedMs", [&](const json::Value& x) { out.modified_ms = json::read_i64(x); }},
+                    });
+}
+
+void from_json_value(const json::Value& v, SaveOptions& out) {
+  auto optional_string = [](std::optional<std::string>& field) {
+    return [&field](const json::Value& x) { field = json::read_string(x); };
+  };
+  json::read_struct(
+      v, "SaveOptions",
+      {
+          {"targetPath", [&](const json::Value& x) { out.targetPath = json::read_string(x); }},
+          {"expectedStamp",
+           [&](const json::Value& x) {
+             snapshot::FileStamp stamp;
+             from_json_value(x, stamp);
+             out.expectedStamp = stamp;
+           },
+           false, true, false},
+          {"force", [&](const json::Value& x) { out.force = json::read_bool(x); }, false, false, false},
+          {"expectedPageCount", [&](const json::Value& x) { out.expectedPageCount = json::read_u32(x); }, false, true, false},
+          {"password", optional_string(out.password), false, true, false},
+          {"reason", optional_string(out.reason), false, true, false},
+      });
+}
+
+nlohmann::ordered_json to_json(const SaveResult& result) {
+  nlohmann::ordered_json out;
+  out["snapshot"] = snapshot::to_json(result.snapshot);
+  out["pageCount"] = result.pageCount;
+  out["sha256"] = result.sha256;
+  out["backupVersionId"] = result.backupVersionId ? nlohmann::ordered_json(*result.backupVersionId) : nlohmann::ordered_json(nullptr);
+  out["warnings"] = result.warnings;
+  out["annotationsFixed"] = result.annotationsFixed;
+  return out;
+}
+
+namespace {
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+// Steps 1-3 of a save: what must hold before anything is written. Answers whether the target exists.
+bool check_target(const fs::path& target, const SaveOptions& options, platform::FileSystem& fs) {
+  auto ext = commands::path_extension(options.targetPath);
+  if (!ext || !ascii_iequals(*ext, "pdf")) {
+    throw AppError::localized(AppError::general("保存先の拡張子は .pdf にしてください"), "native.save.pdfExtension");
+  }
+  fs::path parent = target.parent_path();
+  if (parent.empty()) {
+    throw AppError::localized(AppError::general("保存先のフォルダが不正です"), "native.save.invalidFolder");
+  }
+  platform::FileInfo info;
+  if (fs.stat(parent, info) != 0 || !info.is_dir()) throw AppError::not_found(snapshot::display_text(parent));
+
+  // Only "not found" means the target is absent. Counting any other metadata failure as absent would
+  // replace an existing file with no conflict test and no version kept.
+  int rc = fs.stat(target, info);
+  if (rc == -ENOENT) return false;
+  if (rc != 0) throw AppError::io(-rc, snapshot::display_text(target));
+
+  auto current = snapshot::read_open_file(target, fs);
+  if (current.read_only) throw AppError::read_only(current.path);
+  if (options.expectedStamp && !options.force && !(*options.expectedStamp == current.stamp)) {
+    throw AppError::conflict(current.path);
+  }
+  return true;
+}
+
+}  // namespace
+
+namespace {
+
+// Steps 4 to 14 of a save, once its job row exists.
+SaveResult write_validate_and_replace(const SaveContext& ctx, std::string bytes, const SaveOptions& options,
+                                      bool existed, const std::string& job_id, const fs::path& work_dir,
+                                      const fs::path& temp_path, const Seams& seams) {
+  platform::FileSystem& fs = *seams.fs;
+  const fs::path target = options.targetPath;
+  if (int rc = platform::create_directories(fs, work_dir); rc != 0) throw AppError::io(-rc, work_dir.string());
+  set_job_paths(ctx.db, job_id, work_dir, temp_path);
+
+  auto fixed = pdf::shape_ap::fix_annotation_appearances(bytes);
+  if (fixed.bytes) bytes = std::move(*fixed.bytes);
+
+  const fs::path out_pdf = work_dir / "out.pdf";
+  if (int rc = platform::write_file_synced(fs, out_pdf, bytes); rc != 0) throw AppError::io(-rc, out_pdf.string());
+  set_job_status(ctx.db, job_id, kStatusValidating);
+
+  pdf::PageCheck check = ctx.validator->check_page_count(out_pdf, options.password);
+  if (check.pages == 0) {
+    throw AppError::localized(AppError::validation("ページがありません"), "native.save.noPages");
+  }
+  if (options.expectedPageCount && *options.expectedPageCount != check.pages) {
+    throw AppError::localized(AppError::validation("ページ数が一致しません（期待 " + std::to_string(*options.expectedPageCount) +
+                                                   "、実際 " + std::to_string(check.pages) + "）"),
+                              "native.save.pageCountMismatch")
+        .with_param("expected", uint64_t{*options.expectedPageCount})
+        .with_param("actual", uint64_t{check.pages});
+  }
+
+  SaveResult result;
+  uint32_t keep = history::history_keep_count(*seams.env);
+  if (existed) {
+    if (keep > 0) {
+      result.backupVersionId =
+          history::record_version(ctx.db, ctx.paths->history_dir, target, options.reason.value_or("before_save"), seams);
+    } else {
+      history::delete_all_versions(ctx.db, target, seams);
+    }
+  }
+
+  if (int rc = platform::copy_file_synced(fs, out_pdf, temp_path, true); rc != 0) throw AppError::io(-rc, temp_path.string());
+  sync_file(temp_path, fs);
+  set_job_status(ctx.db, job_id, kStatusReplacing);
+
+  result.sha256 = snapshot::sha256_bytes(bytes);
+  replace_with_verify(target, temp_path, existed, result.sha256, seams);
+  result.snapshot = snapshot::read_open_file(target, fs);
+  result.pageCount = check.pages;
+  result.warnings = check.qpdf_warnings;
+  result.annotationsFixed = fixed.free_text_fixed;
+  return result;
+}
+
+}  // namespace
+
+SaveResult save_pdf(const SaveContext& ctx, std::string bytes, const SaveOptions& options, const Seams& seams) {
+  platform::FileSystem& fs = *seams.fs;
+  const fs::path target = options.targetPath;
+  const bool existed = check_target(target, options, fs);
+
+  const std::string job_id = util::new_uuid_v4();
+  insert_job(ctx.db, job_id, target, ctx.paths->jobs_dir / "pending", fs);
+
+  const fs::path work_dir = ctx.paths->jobs_dir / job_id;
+  const fs::path temp_path = temp_path_for(job_id, target, fs);
+  SaveResult result;
+  try {
+    result = write_validate_and_replace(ctx, std::move(bytes), options, existed, job_id, work_dir, temp_path, seams);
+  } catch (const std::exception& failure) {
+    // Every failure once the row exists: the temporary file goes, the row is failed with the failure's
+    // text, the work folder goes, and the caller sees the failure itself.
+    const auto* app_error = dynamic_cast<const AppError*>(&failure);
+    AppError error = app_error ? *app_error : AppError::general(failure.what());
+    fs.unlink(temp_path);
+    try {
+      fail_job(ctx.db, job_id, error.fmt());
+    } catch (const AppError&) {
+      // the original failure is what matters
+    }
+    fs.remove_all(work_dir);
+    throw error;
+  }
+  // A failed "committed" update leaves the row "replacing" with the new content in place, for the next
+  // start's recovery to close; the failure path above must not run then.
+  set_job_status(ctx.db, job_id, kStatusCommitted);
+  fs.remove_all(work_dir);
+  return result;
+}
+
+}  // namespace tavlendo::files::save
