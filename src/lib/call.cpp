@@ -1,0 +1,54 @@
+#include "lib/call.hpp"
+
+#include <atomic>
+
+#include <nlohmann/json.hpp>
+
+namespace tavlendo::lib {
+
+Reply Reply::error(const error::AppError& e) { return {Kind::Reject, e.serialize().dump(), {}}; }
+
+Reply Reply::shell_text(std::string_view text) {
+  return {Kind::Reject, nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), {}};
+}
+
+struct Resolver::Shot {
+  std::function<void(Reply)> sink;
+  std::atomic<bool> fired{false};
+};
+
+Resolver::Resolver(std::function<void(Reply)> sink) : shot_(std::make_shared<Shot>()) { shot_->sink = std::move(sink); }
+
+bool Resolver::answer(Reply reply) const {
+  if (!shot_ || shot_->fired.exchange(true)) return false;
+  auto sink = std::move(shot_->sink);
+  if (sink) sink(std::move(reply));
+  return true;
+}
+
+bool Resolver::answered() const { return shot_ && shot_->fired.load(); }
+
+static bool ascii_iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+std::optional<std::string_view> Call::header(std::string_view name) const {
+  for (const auto& [key, value] : headers) {
+    if (ascii_iequals(key, name)) return std::string_view(value);
+  }
+  return std::nullopt;
+}
+
+std::vector<uint8_t> Call::take_raw() {
+  if (auto* bytes = std::get_if<std::vector<uint8_t>>(&body)) return std::move(*bytes);
+  return {};
+}
+
+}  // namespace tavlendo::lib
