@@ -95,6 +95,32 @@ void walk_path(const PageObject& path, const Matrix& m, SegmentList& out) {
 
 }  // namespace
 
+namespace {
+
+uint16_t read_u16(const json::Value& v) {
+  if (v.type != json::Value::Type::Integer) json::invalid_type(v, "u16");
+  if (v.negative || v.magnitude > 0xFFFF)
+    throw json::Error("invalid value: " + v.describe() + ", expected u16", v.end);
+  return static_cast<uint16_t>(v.magnitude);
+}
+
+}  // namespace
+
+void from_json_value(const json::Value& v, GeometryRequest& out) {
+  json::read_struct(v, "GeometryRequest",
+                    {
+                        {"pageIndex", [&](const json::Value& x) { out.page_index = read_u16(x); }},
+                        {"password", [&](const json::Value& x) { out.password = json::read_string(x); }, false,
+                         true, false},
+                    });
+}
+
+GeometryRequest parse_geometry_request(std::string_view text) {
+  GeometryRequest request;
+  from_json_value(json::parse(text), request);
+  return request;
+}
+
 Matrix combine(const Matrix& m, const Matrix& p) {
   return {m.a * p.a + m.b * p.c, m.a * p.b + m.b * p.d, m.c * p.a + m.d * p.c,
           m.c * p.b + m.d * p.d, m.e * p.a + m.f * p.c + p.e, m.e * p.b + m.f * p.d + p.f};

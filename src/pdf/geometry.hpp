@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "json/reader.hpp"
 #include "pdf/engine.hpp"
 
 namespace tavlendo::pdf::geometry {
@@ -19,6 +20,11 @@ struct GeometryRequest {
   uint16_t page_index = 0;
   std::optional<std::string> password;
 };
+
+// Reads the request in object or array form (pageIndex 0..65535, password string or null); throws
+// json::Error.
+void from_json_value(const json::Value& v, GeometryRequest& out);
+GeometryRequest parse_geometry_request(std::string_view text);
 
 inline constexpr size_t kMaxSegments = 300'000;
 inline constexpr size_t kMaxValues = kMaxSegments * 4;

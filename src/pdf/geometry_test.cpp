@@ -149,3 +149,47 @@ TEST(GeometryMath, LittleEndianBytes) {
 
 }  // namespace
 }  // namespace tavlendo::pdf::geometry
+
+namespace tavlendo::pdf::geometry {
+namespace {
+
+std::string request_error(const char* text) {
+  try {
+    (void)parse_geometry_request(text);
+  } catch (const json::Error& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
+TEST(GeometryRequestReader, ObjectAndArrayForms) {
+  auto a = parse_geometry_request(R"({"pageIndex":3,"password":"pw","other":[1,{}]})");
+  EXPECT_EQ(a.page_index, 3);
+  EXPECT_EQ(a.password, "pw");
+  auto b = parse_geometry_request(R"({"pageIndex":65535})");
+  EXPECT_EQ(b.page_index, 65535);
+  EXPECT_FALSE(b.password);
+  auto c = parse_geometry_request(R"([7,null])");
+  EXPECT_EQ(c.page_index, 7);
+  EXPECT_FALSE(c.password);
+  EXPECT_EQ(parse_geometry_request(R"([0,"x"])").password, "x");
+}
+
+TEST(GeometryRequestReader, Refusals) {
+  struct Case {
+    const char* text;
+    const char* message;
+  } cases[] = {
+      {R"({"pageIndex":65536})", "invalid value: integer `65536`, expected u16 at line 1 column 18"},
+      {R"({"pageIndex":-1})", "invalid value: integer `-1`, expected u16 at line 1 column 15"},
+      {R"({"pageIndex":1.5})", "invalid type: floating point `1.5`, expected u16 at line 1 column 16"},
+      {R"({"password":null})", "missing field `pageIndex` at line 1 column 17"},
+      {R"({"pageIndex":1,"pageIndex":2})", "duplicate field `pageIndex` at line 1 column 28"},
+      {R"([1])", "invalid length 1, expected struct GeometryRequest with 2 elements at line 1 column 3"},
+      {R"([1,null,2])", "trailing characters at line 1 column 9"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(request_error(c.text), c.message) << c.text;
+}
+
+}  // namespace
+}  // namespace tavlendo::pdf::geometry
