@@ -5,6 +5,7 @@
 
 #include "commands/basic.hpp"
 #include "commands/invoke.hpp"
+#include "commands/page_geometry.hpp"
 
 namespace tavlendo::lib {
 
@@ -32,6 +33,7 @@ constexpr auto kCommands = std::to_array<Command>({
     {"update_log", commands::update_log_invoke},
     {"open_web_link", commands::open_web_link_invoke},
     {"open_print_preview", commands::open_print_preview_invoke},
+    {"page_geometry", commands::page_geometry_invoke},
 });
 
 constexpr size_t kShortestName = 8;
