@@ -4,9 +4,9 @@
 #include <cstring>
 #include <fstream>
 
-#include <spdlog/spdlog.h>
 
 #include "error/error.hpp"
+#include "log/log.hpp"
 #include "pdf/library.hpp"
 #include "pdf/pdfium_backend.hpp"
 
@@ -44,7 +44,7 @@ void PdfEngine::restart() {
   for (const auto& r : font_roots_) roots.push_back(r.c_str());
   char err[256] = {0};
   instance_ = library_->create(roots.data(), roots.size(), err, sizeof err);
-  if (!instance_) spdlog::error("PDFium could not be restarted after a fault: {}", err);
+  if (!instance_) log::error("tavlendo::pdf::pdfium_backend", "PDFium could not be restarted after a fault: {}", err);
 }
 
 void PdfEngine::require(uint64_t generation) const {
@@ -55,7 +55,8 @@ void PdfEngine::check(int status, const char* what) {
   if (status == TVP_OK) return;
   if (status == TVP_TRAPPED) {
     std::string reason = instance_ ? library_->trap_text(as_engine(instance_)) : "";
-    spdlog::warn("PDFium fault ({}) while it was asked for {}; starting a fresh engine", reason, what);
+    log::warn("tavlendo::pdf::pdfium_backend", "PDFium fault ({}) while it was asked for {}; starting a fresh engine",
+              reason, what);
     restart();
     throw AppError::pdf("PDFium stopped on a fault (" + reason + ")");
   }

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstring>
 
-#include <spdlog/spdlog.h>
 
 #include "error/error.hpp"
+#include "log/log.hpp"
 
 namespace tavlendo::pdf::geometry {
 
@@ -170,7 +170,7 @@ std::vector<float> page_geometry(PdfEngine& engine, std::span<const uint8_t> bod
   for (uint32_t i = 0; i < count; ++i) {
     collect_path_segments(page->object(i), identity, out);
     if (out.values.size() > kMaxValues - 1) {
-      spdlog::info("page geometry capped at {} segments", kMaxSegments);
+      log::info("tavlendo::pdf::geometry", "page geometry capped at {} segments", kMaxSegments);
       break;
     }
   }

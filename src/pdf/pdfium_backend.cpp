@@ -2,9 +2,9 @@
 
 #include <dlfcn.h>
 
-#include <spdlog/spdlog.h>
 
 #include "error/error.hpp"
+#include "log/log.hpp"
 #include "pdf/library.hpp"
 #include "qpdf/find.hpp"
 
@@ -58,7 +58,7 @@ Library::~Library() {
 
 std::variant<std::unique_ptr<PdfEngine>, std::string> load_pdfium(const std::filesystem::path& library,
                                                                   std::vector<std::string> font_roots) {
-  spdlog::info("Loading PDFium from: {}", library.string());
+  log::info("tavlendo::pdf::pdfium_backend", "Loading PDFium from: {}", library.string());
   try {
     void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {

@@ -1,8 +1,8 @@
 #include "pdf/validate.hpp"
 
-#include <spdlog/spdlog.h>
 
 #include "error/error.hpp"
+#include "log/log.hpp"
 #include "pdf/pdfium_backend.hpp"
 #include "pdf/tools.hpp"
 #include "qpdf/find.hpp"
@@ -90,17 +90,17 @@ std::shared_ptr<PdfTools> PdfTools::load_bundled() {
   auto tools = std::make_shared<PdfTools>();
   auto library = pdfium_backend::bundled_library_path();
   if (!library) {
-    spdlog::error("Failed to load PDFium: the program's folder is unknown");
+    log::error("tavlendo", "Failed to load PDFium: the program's folder is unknown");
   } else {
     auto loaded = pdfium_backend::load_pdfium(*library);
     if (auto* engine = std::get_if<std::unique_ptr<PdfEngine>>(&loaded)) {
       tools->pdfium = std::make_shared<LockedEngine>(std::move(*engine));
     } else {
-      spdlog::error("{}", std::get<std::string>(loaded));
+      log::error("tavlendo", "{}", std::get<std::string>(loaded));
     }
   }
   tools->qpdf = qpdf::find_qpdf_executable();
-  if (!tools->qpdf) spdlog::error("Bundled qpdf was not found");
+  if (!tools->qpdf) log::error("tavlendo", "Bundled qpdf was not found");
   return tools;
 }
 
