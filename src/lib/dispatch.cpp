@@ -6,6 +6,7 @@
 #include "commands/basic.hpp"
 #include "commands/documents.hpp"
 #include "commands/invoke.hpp"
+#include "commands/page_geometry.hpp"
 
 namespace tavlendo::lib {
 
@@ -46,6 +47,7 @@ constexpr auto kCommands = std::to_array<Command>({
     {"take_job_output", commands::take_job_output_invoke},
     {"pdf_info", commands::pdf_info_future},
     {"open_print_preview", commands::open_print_preview_invoke},
+    {"page_geometry", commands::page_geometry_invoke},
 });
 
 constexpr size_t kShortestName = 8;

@@ -1,0 +1,167 @@
+// PDF engine speed beside the poppler and qpdf command-line tools on the same files, in one run:
+// - every page of a long real document (the corpus's 352-page book) rendered at 150 dpi, by PDFium and
+//   by `pdftoppm -r 150`;
+// - the page count of a large file (about 100 MB, 1,800 pages) merged from the corpus with qpdf, by PDFium
+//   (open + count + close) and by `qpdf --show-npages`.
+// The corpus is ../../shared/corpus from the build folder, or TAVLENDO_CORPUS.
+//
+// Run: build/engine_bench  (add --benchmark_repetitions=3 for steadier figures)
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+
+#include "pdf/engine.hpp"
+#include "pdf/pdfium_backend.hpp"
+#include "qpdf/find.hpp"
+#include "qpdf/runner.hpp"
+
+namespace fs = std::filesystem;
+using namespace tavlendo;
+
+namespace {
+
+fs::path corpus_dir() {
+  if (const char* c = std::getenv("TAVLENDO_CORPUS")) return c;
+  return *qpdf::running_executable_dir() / ".." / ".." / "shared" / "corpus";
+}
+
+fs::path work_dir() {
+  static fs::path dir = [] {
+    fs::path d = fs::temp_directory_path() / ("tavlendo-bench-" + std::to_string(::getpid()));
+    fs::create_directories(d);
+    return d;
+  }();
+  return dir;
+}
+
+fs::path book() { return corpus_dir() / "pdfs" / "pdfjs" / "freeculture.pdf"; }
+
+pdf::PdfEngine& engine() {
+  static std::unique_ptr<pdf::PdfEngine> e = [] {
+    auto loaded = pdf::pdfium_backend::load_pdfium(*pdf::pdfium_backend::bundled_library_path());
+    if (auto* err = std::get_if<std::string>(&loaded)) {
+      std::cerr << *err << "\n";
+      std::exit(1);
+    }
+    return std::move(std::get<std::unique_ptr<pdf::PdfEngine>>(loaded));
+  }();
+  return *e;
+}
+
+qpdf::RunOptions long_runs() {
+  qpdf::RunOptions o;
+  o.time_limit = std::chrono::minutes(10);
+  return o;
+}
+
+// The corpus files that open without a password and whose page count qpdf can read, each twice, with
+// their streams stored uncompressed: about 100 MB and 1,800 pages.
+fs::path merged_file() {
+  static fs::path merged = [] {
+    fs::path out = work_dir() / "merged.pdf";
+    fs::path q = "/usr/bin/qpdf";
+    std::ifstream manifest(corpus_dir() / "manifest.tsv");
+    std::string line;
+    std::getline(manifest, line);
+    std::vector<std::string> files;
+    while (std::getline(manifest, line)) {
+      std::vector<std::string> cols;
+      std::stringstream ss(line);
+      std::string col;
+      while (std::getline(ss, col, '\t')) cols.push_back(col);
+      if (cols.size() < 12) continue;
+      bool count_ok = !cols[6].empty() && cols[6].find_first_not_of("0123456789") == std::string::npos &&
+                      cols[6].size() < 6 && std::stoi(cols[6]) > 0;
+      bool check_ok = cols[7] == "0" || cols[7] == "3";
+      if (!count_ok || !check_ok || cols[9] == "user-password") continue;
+      files.push_back((corpus_dir() / cols[0]).string());
+    }
+    std::vector<std::string> args{"--empty", "--stream-data=uncompress", "--pages"};
+    for (int pass = 0; pass < 2; ++pass) {
+      for (const auto& f : files) {
+        args.push_back(f);
+        args.push_back("1-z");
+      }
+    }
+    args.push_back("--");
+    args.push_back(out.string());
+    qpdf::run_qpdf(q, args, long_runs());
+    return out;
+  }();
+  return merged;
+}
+
+int run_command(const std::string& cmd) { return std::system(cmd.c_str()); }
+
+void BM_PdfiumRenderBook150dpi(benchmark::State& state) {
+  auto& e = engine();
+  uint32_t pages = 0;
+  for (auto _ : state) {
+    auto doc = e.open_file(book(), std::nullopt);
+    pages = doc.page_count();
+    for (uint32_t i = 0; i < pages; ++i) {
+      auto page = doc.page(i);
+      auto [w, h] = page.size();
+      auto bitmap = page.render(static_cast<uint32_t>(w * 150 / 72), static_cast<uint32_t>(h * 150 / 72), 0,
+                                pdf::kRenderAnnotations);
+      benchmark::DoNotOptimize(bitmap.bgra.data());
+    }
+  }
+  state.counters["pages"] = pages;
+  state.counters["ms_per_page"] = benchmark::Counter(static_cast<double>(pages) * state.iterations() / 1000.0,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_PdftoppmRenderBook150dpi(benchmark::State& state) {
+  fs::path out = work_dir() / "ppm";
+  fs::create_directories(out);
+  for (auto _ : state) {
+    if (run_command("pdftoppm -r 150 '" + book().string() + "' '" + (out / "p").string() + "' 2>/dev/null") != 0)
+      state.SkipWithError("pdftoppm failed");
+    state.PauseTiming();
+    fs::remove_all(out);
+    fs::create_directories(out);
+    state.ResumeTiming();
+  }
+  state.counters["pages"] = 352;
+  state.counters["ms_per_page"] = benchmark::Counter(352.0 * state.iterations() / 1000.0,
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_PdfiumCountMerged(benchmark::State& state) {
+  auto file = merged_file();
+  auto& e = engine();
+  uint32_t pages = 0;
+  for (auto _ : state) pages = e.open_file(file, std::nullopt).page_count();
+  state.counters["pages"] = pages;
+  state.counters["MB"] = static_cast<double>(fs::file_size(file)) / 1e6;
+}
+
+void BM_QpdfShowNpagesMerged(benchmark::State& state) {
+  auto file = merged_file();
+  std::string pages;
+  for (auto _ : state) pages = qpdf::run_qpdf("/usr/bin/qpdf", {"--show-npages", file.string()}, long_runs()).stdout_text;
+  state.counters["pages"] = std::stod(pages);
+}
+
+}  // namespace
+
+BENCHMARK(BM_PdfiumRenderBook150dpi)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_PdftoppmRenderBook150dpi)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_PdfiumCountMerged)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(BM_QpdfShowNpagesMerged)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ec;
+  fs::remove_all(work_dir(), ec);
+  return 0;
+}

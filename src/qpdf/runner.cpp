@@ -1,0 +1,285 @@
+#include "qpdf/runner.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include "error/error.hpp"
+#include "lib/config.hpp"
+#include "paths/temp.hpp"
+#include "util/ids.hpp"
+
+extern char** environ;
+
+namespace tavlendo::qpdf {
+
+using error::AppError;
+
+namespace {
+
+// Decodes one UTF-8 sequence at `i`; answers its length, or 0 when it is not well-formed.
+size_t utf8_sequence(std::string_view s, size_t i) {
+  auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+  unsigned char c = byte(i);
+  if (c < 0x80) return 1;
+  size_t len;
+  uint32_t cp;
+  if (c >= 0xC2 && c <= 0xDF) {
+    len = 2;
+    cp = c & 0x1F;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    len = 3;
+    cp = c & 0x0F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    len = 4;
+    cp = c & 0x07;
+  } else {
+    return 0;
+  }
+  if (i + len > s.size()) return 0;
+  for (size_t k = 1; k < len; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (byte(i + k) & 0x3F);
+  }
+  if ((len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+    return 0;
+  return len;
+}
+
+// Removes the argument file when the run ends, whichever way.
+struct ArgumentFile {
+  std::filesystem::path path;
+  ~ArgumentFile() {
+    if (!path.empty()) ::unlink(path.c_str());
+  }
+};
+
+// Output of one pipe, read to its end by its own thread. Shared with the thread so that a run that
+// stops waiting (time-out) can leave the thread to finish by itself.
+struct PipeReader {
+  std::string data;
+  int fd = -1;
+  static void run(std::shared_ptr<PipeReader> self) {
+    char buf[65536];
+    for (;;) {
+      ssize_t n = ::read(self->fd, buf, sizeof buf);
+      if (n > 0) {
+        self->data.append(buf, static_cast<size_t>(n));
+      } else if (n < 0 && errno == EINTR) {
+        continue;
+      } else {
+        break;  // end of output, or a read error: keep what was read
+      }
+    }
+    ::close(self->fd);
+    self->fd = -1;
+  }
+};
+
+std::string trim(std::string_view s) {
+  auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  size_t b = 0, e = s.size();
+  while (b < e && is_space(s[b])) ++b;
+  while (e > b && is_space(s[e - 1])) --e;
+  return std::string(s.substr(b, e - b));
+}
+
+void write_all(int fd, const std::string& text, const std::filesystem::path& path) {
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int e = errno;
+      ::close(fd);
+      throw AppError::io(e, path.string());
+    }
+    done += static_cast<size_t>(n);
+  }
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    size_t n = utf8_sequence(text, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+std::string lossy_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size();) {
+    size_t n = utf8_sequence(bytes, i);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      out.append(bytes.substr(i, n));
+      i += n;
+    }
+  }
+  return out;
+}
+
+std::string argument_file_name() {
+  return std::string(config::kIdentifier) + "-qpdf-" + util::new_uuid_v4() + ".args";
+}
+
+QpdfOutput run_qpdf(const std::filesystem::path& qpdf, const std::vector<std::string>& arguments,
+                    const RunOptions& options) {
+  // 1. Arguments: checked before anything is written or started.
+  std::string text;
+  for (const auto& arg : arguments) {
+    if (!is_valid_utf8(arg))
+      throw AppError::localized(AppError::sidecar("qpdfに渡せない文字を含む引数です"), "native.pdf.invalidArgument");
+    if (arg.find('\n') != std::string::npos || arg.find('\r') != std::string::npos)
+      throw AppError::localized(AppError::sidecar("qpdfに渡せない文字（改行）を含む引数です"),
+                                "native.pdf.argumentNewline");
+    text += arg;
+    text += '\n';
+  }
+
+  // 2. The argument file: owner-only, created exclusively (never an existing file or a planted link).
+  const platform::Env& env = options.env ? *options.env : platform::process_env();
+  ArgumentFile argfile;
+  {
+    std::filesystem::path path = paths::private_temp_dir(env) / argument_file_name();
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) throw AppError::io(errno, path.string());
+    argfile.path = path;
+    write_all(fd, text, path);
+    if (::close(fd) != 0) throw AppError::io(errno, path.string());
+  }
+
+  // 3. The child: one argument "@<file>", no shell, standard input from nothing, output into pipes.
+  int out_pipe[2] = {-1, -1};
+  int err_pipe[2] = {-1, -1};
+  if (::pipe2(out_pipe, O_CLOEXEC) != 0) throw AppError::io(errno, "pipe");
+  if (::pipe2(err_pipe, O_CLOEXEC) != 0) {
+    int e = errno;
+    ::close(out_pipe[0]);
+    ::close(out_pipe[1]);
+    throw AppError::io(e, "pipe");
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGTERM);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  std::string program = qpdf.string();
+  std::string at_arg = "@" + argfile.path.string();
+  char* argv[] = {program.data(), at_arg.data(), nullptr};
+  pid_t pid = -1;
+  int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  ::close(out_pipe[1]);
+  ::close(err_pipe[1]);
+  if (rc != 0) {
+    ::close(out_pipe[0]);
+    ::close(err_pipe[0]);
+    throw AppError::sidecar("qpdfを起動できません (" + program + "): " + std::strerror(rc));
+  }
+
+  // 4. One reader per pipe, so the child never waits on a full pipe.
+  auto out_reader = std::make_shared<PipeReader>();
+  auto err_reader = std::make_shared<PipeReader>();
+  out_reader->fd = out_pipe[0];
+  err_reader->fd = err_pipe[0];
+  std::thread out_thread, err_thread;
+  auto kill_and_reap = [&] {
+    ::kill(pid, SIGKILL);
+    int ignored;
+    while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
+    }
+  };
+  try {
+    out_thread = std::thread(PipeReader::run, out_reader);
+    err_thread = std::thread(PipeReader::run, err_reader);
+  } catch (const std::exception& e) {
+    // The standard-output reader may have started; the error reader has not.
+    kill_and_reap();
+    if (out_thread.joinable()) {
+      out_thread.detach();
+    } else {
+      ::close(out_reader->fd);
+    }
+    ::close(err_reader->fd);
+    throw AppError::sidecar(std::string("qpdfの出力を読めません: ") + e.what());
+  }
+
+  // 5. Poll until it ends or runs out of time.
+  auto start = std::chrono::steady_clock::now();
+  for (;;) {
+    int status = 0;
+    pid_t got = ::waitpid(pid, &status, WNOHANG);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      int e = errno;
+      out_thread.detach();
+      err_thread.detach();
+      throw AppError::io(e);
+    }
+    if (got == pid) {
+      out_thread.join();
+      err_thread.join();
+      QpdfOutput output{lossy_utf8(out_reader->data), lossy_utf8(err_reader->data), false};
+      if (WIFEXITED(status)) {
+        int code = WEXITSTATUS(status);
+        if (code == 0) return output;
+        if (code == 3) {
+          output.warnings = true;
+          return output;
+        }
+        throw AppError::sidecar("qpdfが失敗しました (code " + std::to_string(code) + "): " + trim(output.stderr_text));
+      }
+      int sig = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+      throw AppError::sidecar("qpdfが失敗しました (signal " + std::to_string(sig) + "): " + trim(output.stderr_text));
+    }
+    if (std::chrono::steady_clock::now() - start > options.time_limit) {
+      kill_and_reap();
+      // A grandchild may still hold the pipes open: the readers end by themselves when they close.
+      out_thread.detach();
+      err_thread.detach();
+      auto minutes = (options.time_limit.count() + 59'999) / 60'000;  // whole minutes, rounded up
+      throw AppError::localized(AppError::sidecar("qpdfが" + std::to_string(minutes) +
+                                                  "分以内に終わらなかったため止めました（PDFが壊れている可能性があります）"),
+                                "native.pdf.qpdfTimeout")
+          .with_param("minutes", static_cast<int64_t>(minutes));
+    }
+    std::this_thread::sleep_for(options.poll_interval);
+  }
+}
+
+QpdfOutput check_pdf(const std::filesystem::path& qpdf, const std::filesystem::path& file,
+                     const std::optional<std::string>& password, const RunOptions& options) {
+  std::vector<std::string> args{"--check"};
+  if (password) args.push_back("--password=" + *password);
+  args.push_back(file.string());
+  return run_qpdf(qpdf, args, options);
+}
+
+}  // namespace tavlendo::qpdf
