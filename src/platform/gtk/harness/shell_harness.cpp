@@ -1,0 +1,76 @@
+// Starts the desktop shell with a minimal setup step: the application state holds only the waiting
+// documents. Commands the program's dispatcher does not know yet are answered here by a few stand-ins
+// (startup_files, and two test commands), so the end-to-end tests can drive the shell on its own.
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <string>
+#include <utility>  // state.hpp uses std::exchange
+
+#include "lib/call.hpp"
+#include "lib/dispatch.hpp"
+#include "lib/state.hpp"
+#include "platform/gtk/run_shell.hpp"
+
+using namespace tavlendo;
+
+namespace {
+
+bool is_document(std::string_view arg) {
+  std::string lower(arg);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  for (const char* ext : {".pdf", ".xdw", ".xbd", ".png", ".jpg", ".jpeg", ".tif", ".tiff", ".gif", ".bmp", ".webp",
+                          ".heic", ".heif", ".jfif", ".jpe", ".dib"}) {
+    if (lower.ends_with(ext)) return true;
+  }
+  return false;
+}
+
+bool harness_invoke(lib::Shell& shell, lib::Call call) {
+  if (call.name == "harness_echo") {
+    // Echoes the body: raw bytes back as raw bytes, JSON arguments back as JSON.
+    if (call.is_raw()) {
+      call.resolver.answer(lib::Reply::raw(call.take_raw()));
+    } else {
+      auto text = std::get<std::string>(call.body);
+      call.resolver.answer(lib::Reply::json_text(text.empty() ? "{}" : text));
+    }
+    return true;
+  }
+  if (call.name == "harness_sink") {
+    // Takes a body and refuses it once all of it has arrived (the upload benchmark's stand-in).
+    size_t size = call.is_raw() ? std::get<std::vector<uint8_t>>(call.body).size() : std::get<std::string>(call.body).size();
+    call.resolver.answer(lib::Reply::shell_text("refused after " + std::to_string(size) + " bytes"));
+    return true;
+  }
+  std::string name = call.name;
+  lib::Resolver resolver = call.resolver;
+  if (lib::invoke_handler(shell, std::move(call))) return true;
+  if (name == "startup_files") {
+    auto state = shell.state();
+    nlohmann::json list = state && state->waiting_documents ? state->waiting_documents->take() : std::vector<std::string>{};
+    resolver.answer(lib::Reply::json_text(list.dump()));
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto waiting = std::make_shared<lib::WaitingDocuments>();
+  for (int i = 1; i < argc; ++i) {
+    if (is_document(argv[i])) waiting->paths.emplace_back(argv[i]);
+  }
+  platform::gtk::ShellOptions options;
+  options.argc = argc;
+  options.argv = argv;
+  options.is_document = is_document;
+  options.invoke = harness_invoke;
+  options.setup = [waiting](lib::Shell& shell) {
+    auto state = std::make_shared<lib::AppState>();
+    state->waiting_documents = waiting;
+    shell.manage_state(state);
+  };
+  return platform::gtk::run_shell(std::move(options));
+}
