@@ -89,3 +89,142 @@ describe("window main", () => {
     assert.match(csp, /object-src 'none'/);
   });
 });
+
+describe("shell operations", () => {
+  let app;
+  before(async () => {
+    app = await launch();
+  });
+  after(async () => {
+    await app?.stop();
+  });
+
+  test("an operation outside the access table is refused", async () => {
+    for (const op of ["plugin:updater|check", "plugin:shell|execute", "plugin:window|set_size"]) {
+      const answer = await ipc(app, encodeURIComponent(op));
+      assert.equal(answer.status, 403, op);
+    }
+  });
+
+  test("a file dialog is answered by the test mode", async () => {
+    const fs = await import("node:fs");
+    const path = await import("node:path");
+    fs.writeFileSync(path.join(app.testDir, "dialogs.json"), JSON.stringify([["/tmp/a.pdf", "/tmp/b.PDF"], null, "/tmp/out.pdf"]));
+    const options = { multiple: true, filters: [{ name: "PDF", extensions: ["pdf"] }] };
+    const open = await ipc(app, encodeURIComponent("plugin:dialog|open"), JSON.stringify({ options }));
+    assert.deepEqual(open.json, ["/tmp/a.pdf", "/tmp/b.PDF"]);
+    const cancelled = await ipc(app, encodeURIComponent("plugin:dialog|open"), JSON.stringify({ options: { directory: true } }));
+    assert.equal(cancelled.json, null);
+    const save = await ipc(app, encodeURIComponent("plugin:dialog|save"), JSON.stringify({ options: { defaultPath: "/tmp/x.pdf" } }));
+    assert.equal(save.json, "/tmp/out.pdf");
+    const log = fs.readFileSync(path.join(app.testDir, "dialogs.log"), "utf8").trim().split("\n").map((l) => JSON.parse(l));
+    assert.deepEqual(log.map((l) => [l.operation, l.window]), [
+      ["plugin:dialog|open", "main"], ["plugin:dialog|open", "main"], ["plugin:dialog|save", "main"]]);
+    assert.deepEqual(log[0].options, options);
+  });
+
+  test("the opener opens only the product site and records calls in test mode", async () => {
+    const fs = await import("node:fs");
+    const path = await import("node:path");
+    const good = await ipc(app, encodeURIComponent("plugin:opener|open_url"), JSON.stringify({ url: "https://www.tavlendo.app/ja/help" }));
+    assert.equal(good.status, 200);
+    for (const url of ["http://tavlendo.app/", "mailto:a@tavlendo.app", "https://tavlendo.app.evil.com/", "https://evil.com/", "https://u@tavlendo.app/"]) {
+      const bad = await ipc(app, encodeURIComponent("plugin:opener|open_url"), JSON.stringify({ url }));
+      assert.equal(bad.status, 400, url);
+    }
+    const reveal = await ipc(app, encodeURIComponent("plugin:opener|reveal_item_in_dir"), JSON.stringify({ paths: ["/tmp/a.pdf"] }));
+    assert.equal(reveal.status, 200);
+    const log = fs.readFileSync(path.join(app.testDir, "opener.log"), "utf8");
+    assert.equal(log, "url:https://www.tavlendo.app/ja/help\nreveal:/tmp/a.pdf\n");
+  });
+
+  test("the window title is set and read through the shell", async () => {
+    await ipc(app, encodeURIComponent("plugin:window|set_title"), JSON.stringify({ value: "● a.pdf - Tavlendo" }));
+    const title = await ipc(app, encodeURIComponent("plugin:window|title"));
+    assert.equal(title.json, "● a.pdf - Tavlendo");
+  });
+
+  test("the close request goes to a page that listens, and destroy closes the window", async () => {
+    await app.execute(`window.__closeRequests = 0; addEventListener("tv-close-requested", () => window.__closeRequests++);`);
+    await ipc(app, encodeURIComponent("plugin:event|listen"), JSON.stringify({ event: "tv-close-requested" }));
+    await ipc(app, encodeURIComponent("plugin:window|close"));
+    let count = 0;
+    for (let i = 0; i < 50 && count === 0; i++) {
+      await new Promise((r) => setTimeout(r, 50));
+      count = await app.execute("return window.__closeRequests");
+    }
+    assert.equal(count, 1);
+    assert.ok((await app.windowHandles()).includes(app.mainHandle), "the window stays until the page answers");
+  });
+});
+
+describe("pages from elsewhere", () => {
+  let app, server, port;
+  before(async () => {
+    const http = await import("node:http");
+    server = http.createServer((req, res) => {
+      res.setHeader("Content-Type", "text/html");
+      res.end(`<!doctype html><html><body>
+        <iframe name="sink"></iframe>
+        <form id="f" method="POST" action="tv://localhost/ipc/harness_mark" target="sink" enctype="text/plain">
+          <input name="a" value="1"></form>
+        <script>
+          window.attempts = [];
+          const url = "tv://localhost/ipc/harness_mark";
+          const note = (what, p) => p.then((v) => attempts.push([what, "answered", String(v)]), (e) => attempts.push([what, "failed", String(e)]));
+          window.runAttempts = async () => {
+            attempts.push(["key", typeof window.__tvInvokeKey]);
+            document.getElementById("f").submit();
+            const img = new Image(); img.src = url;
+            const xhr = new XMLHttpRequest();
+            xhr.open("POST", url); xhr.setRequestHeader("x-invoke-key", "guess");
+            xhr.setRequestHeader("Content-Type", "application/json"); xhr.send("{}");
+            await note("fetch", fetch(url, { method: "POST", headers: { "Content-Type": "application/json", "x-invoke-key": "guess" }, body: "{}" }).then((r) => r.status));
+            await note("no-cors", fetch(url, { method: "POST", mode: "no-cors", body: "{}" }).then((r) => r.type));
+            return attempts;
+          };
+        </script></body></html>`);
+    });
+    await new Promise((r) => server.listen(0, "127.0.0.1", r));
+    port = server.address().port;
+    app = await launch();
+  });
+  after(async () => {
+    await app?.stop();
+    server?.close();
+  });
+
+  test("a page on 127.0.0.1 in a second view runs no command", async (t) => {
+    const fs = await import("node:fs");
+    const path = await import("node:path");
+    const marks = path.join(app.testDir, "marks.log");
+    // The control: our own page does leave a mark.
+    const own = await ipc(app, "harness_mark");
+    if (isNotFound(own, "harness_mark")) {
+      t.skip("the executable under test has no harness_mark command");
+      return;
+    }
+    assert.equal(fs.readFileSync(marks, "utf8"), "main\n");
+    fs.rmSync(marks);
+
+    const other = (await app.windowHandles()).find((h) => h !== app.mainHandle);
+    await app.switchToWindow(other);
+    await app.navigate(`http://127.0.0.1:${port}/`);
+    const attempts = await app.executeAsync("const done = arguments[0]; runAttempts().then(done, (e) => done(String(e)));");
+    await new Promise((r) => setTimeout(r, 1000));
+    t.diagnostic(JSON.stringify(attempts));
+    assert.deepEqual(attempts[0], ["key", "undefined"]);
+    assert.ok(!fs.existsSync(marks), `a command ran: ${JSON.stringify(attempts)}`);
+    await app.switchToWindow(app.mainHandle);
+  });
+
+  test("the window main refuses to navigate to another address", async () => {
+    await app.switchToWindow(app.mainHandle);
+    await app.execute(`location.href = "http://127.0.0.1:${port}/";`);
+    await new Promise((r) => setTimeout(r, 500));
+    assert.equal(await app.url(), "tv://localhost/index.html");
+    await app.execute(`window.open("http://127.0.0.1:${port}/", "_blank");`);
+    await new Promise((r) => setTimeout(r, 500));
+    assert.equal((await app.windowHandles()).length, 2);
+  });
+});

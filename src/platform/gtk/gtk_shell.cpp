@@ -748,7 +748,8 @@ void GtkShell::on_second_instance(const std::vector<std::string>& args, const st
 }
 
 int GtkShell::run() {
-  bool unique = !automation_;
+  // Under automation the process runs on its own, unless a test of the second launch asks otherwise.
+  bool unique = !automation_ || (test_mode_ && g_getenv("TAVLENDO_TEST_SINGLE_INSTANCE"));
   std::unique_ptr<FallbackInstance> fallback;
   if (unique && !session_bus_reachable()) {
     // Without a bus GApplication would quietly run a second instance: use our own lock and socket.

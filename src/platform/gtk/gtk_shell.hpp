@@ -24,6 +24,7 @@ namespace tavlendo::platform::gtk {
 // Test mode (TAVLENDO_TEST_DIR names a folder): file dialogs and message boxes take their answers from
 // "dialogs.json" in that folder (a JSON array consumed from the front; missing or empty = cancelled),
 // each dialog request is appended to "dialogs.log", and opener calls are recorded in "opener.log".
+// With TAVLENDO_TEST_SINGLE_INSTANCE also set, an --automation run keeps the single-instance check.
 struct TestMode {
   std::filesystem::path dir;
   // The next queued answer; nothing when the queue is empty.

@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <utility>  // state.hpp uses std::exchange
 
@@ -41,6 +43,14 @@ bool harness_invoke(lib::Shell& shell, lib::Call call) {
     // Takes a body and refuses it once all of it has arrived (the upload benchmark's stand-in).
     size_t size = call.is_raw() ? std::get<std::vector<uint8_t>>(call.body).size() : std::get<std::string>(call.body).size();
     call.resolver.answer(lib::Reply::shell_text("refused after " + std::to_string(size) + " bytes"));
+    return true;
+  }
+  if (call.name == "harness_mark") {
+    // A command with a visible effect: one line in "marks.log" of the test folder.
+    if (const char* dir = std::getenv("TAVLENDO_TEST_DIR")) {
+      std::ofstream(std::string(dir) + "/marks.log", std::ios::app) << call.window << "\n";
+    }
+    call.resolver.answer(lib::Reply::null());
     return true;
   }
   std::string name = call.name;
