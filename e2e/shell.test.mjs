@@ -228,3 +228,83 @@ describe("pages from elsewhere", () => {
     assert.equal((await app.windowHandles()).length, 2);
   });
 });
+
+describe("second launch", () => {
+  const cases = [
+    { name: "through the session bus", env: {} },
+    // No session bus: the lock and socket in $XDG_RUNTIME_DIR carry the launch.
+    { name: "through the fallback socket", env: { DBUS_SESSION_BUS_ADDRESS: "" }, runtimeDir: true },
+  ];
+  for (const c of cases) {
+    test(`hands its documents to the running window (${c.name})`, async () => {
+      const fs = await import("node:fs");
+      const path = await import("node:path");
+      const { spawnSync } = await import("node:child_process");
+      const { binary, tempDir } = await import("./lib/app.mjs");
+      const env = { TAVLENDO_TEST_SINGLE_INSTANCE: "1", ...c.env };
+      if (c.runtimeDir) {
+        env.XDG_RUNTIME_DIR = tempDir("runtime");
+        fs.chmodSync(env.XDG_RUNTIME_DIR, 0o700);
+      }
+      const app = await launch({ env });
+      try {
+        // The page itself drains the list when "open-files" arrives; the test watches its answers.
+        await app.execute(`window.__events = 0; window.__drained = [];
+          addEventListener("open-files", () => window.__events++);
+          const fetch0 = window.fetch;
+          window.fetch = async (url, init) => {
+            const r = await fetch0(url, init);
+            if (String(url).endsWith("/ipc/startup_files")) r.clone().json().then((v) => window.__drained.push(...v));
+            return r;
+          };
+          addEventListener("open-files", () => fetch("/ipc/startup_files", { method: "POST",
+            headers: { "Content-Type": "application/json", "x-invoke-key": window.__tvInvokeKey }, body: "{}" }));`);
+        const cwd = tempDir("cwd");
+        fs.mkdirSync(path.join(cwd, "docs"));
+        const second = spawnSync(binary, ["docs/a.pdf", "notes.txt", "/abs/scan.JPG"], {
+          cwd,
+          env: { ...process.env, ...env, LOCALAPPDATA: app.home, NO_AT_BRIDGE: "1" },
+          timeout: 20000,
+        });
+        assert.equal(second.status, 0, String(second.stderr));
+        let state = { events: 0, drained: [] };
+        for (let i = 0; i < 100 && state.drained.length < 2; i++) {
+          await new Promise((r) => setTimeout(r, 50));
+          state = await app.execute("return { events: window.__events, drained: window.__drained }");
+        }
+        assert.equal(state.events, 1);
+        assert.deepEqual(state.drained, [path.join(cwd, "docs", "a.pdf"), "/abs/scan.JPG"]);
+        const again = await ipc(app, "startup_files");
+        assert.deepEqual(again.json, [], "the list was drained");
+      } finally {
+        await app.stop();
+      }
+    });
+  }
+});
+
+describe("window state", () => {
+  test("the size of the window main survives a restart", async () => {
+    const fs = await import("node:fs");
+    const path = await import("node:path");
+    const { tempDir } = await import("./lib/app.mjs");
+    const home = tempDir("state");
+    let app = await launch({ home });
+    try {
+      await app.setWindowRect({ width: 1280, height: 760 });
+      const file = path.join(app.dataDir, ".window-state.json");
+      for (let i = 0; i < 60 && !fs.existsSync(file); i++) await new Promise((r) => setTimeout(r, 50));
+      await new Promise((r) => setTimeout(r, 600));
+      assert.deepEqual([JSON.parse(fs.readFileSync(file, "utf8")).main.width, JSON.parse(fs.readFileSync(file, "utf8")).main.height], [1280, 760]);
+    } finally {
+      await app.stop();
+    }
+    app = await launch({ home });
+    try {
+      const rect = await app.windowRect();
+      assert.deepEqual([rect.width, rect.height], [1280, 760]);
+    } finally {
+      await app.stop();
+    }
+  });
+});
