@@ -308,3 +308,73 @@ describe("window state", () => {
     }
   });
 });
+
+describe("large documents", () => {
+  test("a 50 MB raw body travels to a command and back intact", async (t) => {
+    const { pagePdfScript } = await import("./lib/page_pdf.mjs");
+    const app = await launch();
+    try {
+      if (isNotFound(await ipc(app, "harness_echo"), "harness_echo")) {
+        t.skip("the executable under test has no harness_echo command");
+        return;
+      }
+      await app.execute(pagePdfScript);
+      const result = await app.executeAsync(`const done = arguments[0];
+        (async () => {
+          const bytes = window.__makePdf(50 * 1024 * 1024);
+          const r = await fetch("/ipc/harness_echo", { method: "POST", body: bytes.buffer, headers: {
+            "Content-Type": "application/octet-stream", "x-invoke-key": window.__tvInvokeKey } });
+          const back = await r.arrayBuffer();
+          return [r.status, bytes.length, back.byteLength, await window.__sha256(bytes), await window.__sha256(back)];
+        })().then(done, (e) => done(String(e)));`);
+      assert.equal(result[0], 200);
+      assert.equal(result[2], result[1]);
+      assert.equal(result[4], result[3]);
+    } finally {
+      await app.stop();
+    }
+  });
+
+  test("a 50 MB document saved with save_pdf reads back intact with read_pdf_file", async (t) => {
+    const fs = await import("node:fs");
+    const path = await import("node:path");
+    const crypto = await import("node:crypto");
+    const { pagePdfScript } = await import("./lib/page_pdf.mjs");
+    const app = await launch();
+    try {
+      const probe = await ipc(app, "read_pdf_file", JSON.stringify({ path: "/nonexistent.pdf" }));
+      const probeSave = await ipc(app, "save_pdf", "");
+      if (isNotFound(probe, "read_pdf_file") || isNotFound(probeSave, "save_pdf")) {
+        t.skip("save_pdf / read_pdf_file are not in the command table yet");
+        return;
+      }
+      const target = path.join(app.home, "docs", "big.pdf");
+      fs.mkdirSync(path.dirname(target), { recursive: true });
+      await app.execute(pagePdfScript);
+      const result = await app.executeAsync(`const [target, done] = arguments;
+        (async () => {
+          const bytes = window.__makePdf(50 * 1024 * 1024);
+          const sent = await window.__sha256(bytes);
+          const key = window.__tvInvokeKey;
+          const save = await fetch("/ipc/save_pdf", { method: "POST", body: bytes.buffer, headers: {
+            "Content-Type": "application/octet-stream", "x-invoke-key": key,
+            "x-save-options": encodeURIComponent(JSON.stringify({ targetPath: target })) } });
+          const saveText = await save.text();
+          const read = await fetch("/ipc/read_pdf_file", { method: "POST", body: JSON.stringify({ path: target }),
+            headers: { "Content-Type": "application/json", "x-invoke-key": key } });
+          const back = await read.arrayBuffer();
+          return { sent, size: bytes.length, saveStatus: save.status, saveText, readStatus: read.status,
+                   readType: read.headers.get("Content-Type"), back: await window.__sha256(back), backSize: back.byteLength };
+        })().then(done, (e) => done({ error: String(e) }));`, target);
+      assert.equal(result.saveStatus, 200, result.saveText);
+      assert.equal(result.readStatus, 200);
+      assert.equal(result.readType, "application/octet-stream");
+      assert.equal(result.backSize, result.size);
+      assert.equal(result.back, result.sent);
+      const onDisk = crypto.createHash("sha256").update(fs.readFileSync(target)).digest("hex");
+      assert.equal(onDisk, result.sent);
+    } finally {
+      await app.stop();
+    }
+  });
+});

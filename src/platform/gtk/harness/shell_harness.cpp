@@ -45,6 +45,14 @@ bool harness_invoke(lib::Shell& shell, lib::Call call) {
     call.resolver.answer(lib::Reply::shell_text("refused after " + std::to_string(size) + " bytes"));
     return true;
   }
+  if (call.name == "harness_bytes") {
+    // {size}: that many bytes, raw (the download benchmark's stand-in).
+    auto args = nlohmann::json::parse(std::get<std::string>(call.body), nullptr, false);
+    size_t size = args.is_object() && args.contains("size") && args["size"].is_number_unsigned() ? args["size"].get<size_t>() : 0;
+    std::vector<uint8_t> bytes(std::min<size_t>(size, size_t{1} << 30), 7);
+    call.resolver.answer(lib::Reply::raw(std::move(bytes)));
+    return true;
+  }
   if (call.name == "harness_mark") {
     // A command with a visible effect: one line in "marks.log" of the test folder.
     if (const char* dir = std::getenv("TAVLENDO_TEST_DIR")) {
