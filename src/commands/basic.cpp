@@ -1,0 +1,22 @@
+#include "commands/basic.hpp"
+
+#include "commands/wire.hpp"
+#include "platform/env.hpp"
+#include "util/text.hpp"
+
+namespace tavlendo::commands {
+
+
+void current_user_invoke(lib::Shell&, lib::Call call) {
+  answer(call, [] {
+    auto user = platform::process_env().get("USER");
+    std::string name = user && util::is_valid_utf8(*user) ? *user : std::string();
+    return json_reply(name);
+  });
+}
+
+void open_print_preview_invoke(lib::Shell&, lib::Call call) {
+  answer(call, []() -> lib::Reply { throw error::mac_only_print_error(); });
+}
+
+}  // namespace tavlendo::commands

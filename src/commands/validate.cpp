@@ -1,0 +1,95 @@
+#include "commands/validate.hpp"
+
+#include "error/error.hpp"
+
+namespace tavlendo::commands {
+
+using error::AppError;
+
+namespace {
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool is_sep(char c) { return c == '\\' || c == '/'; }
+
+AppError invalid_path(std::string_view path) {
+  return AppError::localized(AppError::general("使えないパスです: " + std::string(path)), "native.command.invalidPath")
+      .with_param("path", std::string(path));
+}
+
+}  // namespace
+
+bool is_valid_posix_path(std::string_view path) {
+  return !path.empty() && path[0] == '/' && path.find('\0') == std::string_view::npos;
+}
+
+bool is_valid_windows_path(std::string_view path) {
+  if (path.find('\0') != std::string_view::npos) return false;
+  for (std::string_view prefix : {"\\\\?\\", "\\\\.\\", "//?/", "//./"}) {
+    if (path.starts_with(prefix)) return false;
+  }
+  // Drive letter, colon, separator.
+  if (path.size() >= 3 && ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z')) &&
+      path[1] == ':' && is_sep(path[2])) {
+    return true;
+  }
+  // UNC: two separators, a server, a separator, a share.
+  if (path.size() >= 2 && is_sep(path[0]) && is_sep(path[1])) {
+    size_t i = 2;
+    size_t server_start = i;
+    while (i < path.size() && !is_sep(path[i])) ++i;
+    if (i == server_start || i >= path.size()) return false;
+    ++i;
+    size_t share_start = i;
+    while (i < path.size() && !is_sep(path[i])) ++i;
+    return i > share_start;
+  }
+  return false;
+}
+
+std::optional<std::string_view> path_extension(std::string_view path, std::string_view separators) {
+  auto sep = [&](char c) { return separators.find(c) != std::string_view::npos; };
+  size_t end = path.size();
+  while (end > 0 && sep(path[end - 1])) --end;
+  size_t start = end;
+  while (start > 0 && !sep(path[start - 1])) --start;
+  std::string_view name = path.substr(start, end - start);
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  return name.substr(dot + 1);
+}
+
+std::filesystem::path validate_path(std::string_view path) {
+  if (!is_valid_posix_path(path)) throw invalid_path(path);
+  return std::filesystem::path(std::string(path));
+}
+
+std::filesystem::path validate_pdf_path(std::string_view path) {
+  auto p = validate_path(path);
+  auto ext = path_extension(path);
+  if (!ext || !ascii_iequals(*ext, "pdf")) {
+    throw AppError::localized(AppError::general("PDFファイルのパスではありません: " + std::string(path)),
+                              "native.command.pdfPathRequired")
+        .with_param("path", std::string(path));
+  }
+  return p;
+}
+
+std::filesystem::path validate_json_path(std::string_view path) {
+  auto p = validate_path(path);
+  auto ext = path_extension(path);
+  if (!ext || !ascii_iequals(*ext, "json")) {
+    throw AppError::localized(AppError::general("設定ファイル（.json）を指定してください"), "native.settings.jsonRequired");
+  }
+  return p;
+}
+
+}  // namespace tavlendo::commands

@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+
+#include "error/error.hpp"
+#include "util/ids.hpp"
+#include "util/poison_mutex.hpp"
+#include "util/text.hpp"
+#include "util/unicode.hpp"
+
+namespace tavlendo::util {
+namespace {
+
+TEST(Ids, UuidV4AndSha256) {
+  std::set<std::string> seen;
+  std::regex v4("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$");
+  for (int i = 0; i < 100; ++i) {
+    auto id = new_uuid_v4();
+    EXPECT_TRUE(std::regex_match(id, v4)) << id;
+    seen.insert(id);
+  }
+  EXPECT_EQ(seen.size(), 100u);
+  EXPECT_EQ(sha256_hex(std::string_view("abc")), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(sha256_hex(std::string_view("")), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+}
+
+TEST(PoisonMutex, StaysMarkedWhenTheHolderThrew) {
+  PoisonMutex<int> m(1);
+  {
+    auto g = m.lock();
+    *g = 2;
+  }
+  EXPECT_FALSE(m.poisoned());
+  EXPECT_THROW(
+      {
+        auto g = m.lock();
+        *g = 3;
+        throw error::AppError::general("failed inside");
+      },
+      error::AppError);
+  EXPECT_TRUE(m.poisoned());
+  auto g = m.lock();  // the lock itself is free again
+  EXPECT_EQ(*g, 3);
+  g.clear_poison();
+  EXPECT_FALSE(m.poisoned());
+}
+
+TEST(Text, Utf8AndLowerCase) {
+  EXPECT_TRUE(is_valid_utf8("日本語 abc"));
+  EXPECT_FALSE(is_valid_utf8("\xc0\xaf"));         // overlong
+  EXPECT_FALSE(is_valid_utf8("\xed\xa0\x80"));     // surrogate
+  EXPECT_EQ(to_lower_unicode("REPORT.PDF ÄÖ İ"), "report.pdf äö i̇");
+}
+
+}  // namespace
+}  // namespace tavlendo::util
