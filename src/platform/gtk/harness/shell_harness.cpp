@@ -6,27 +6,19 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <filesystem>
 #include <string>
 #include <utility>  // state.hpp uses std::exchange
 
 #include "lib/call.hpp"
 #include "lib/dispatch.hpp"
+#include "lib/startup.hpp"
 #include "lib/state.hpp"
 #include "platform/gtk/run_shell.hpp"
 
 using namespace tavlendo;
 
 namespace {
-
-bool is_document(std::string_view arg) {
-  std::string lower(arg);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  for (const char* ext : {".pdf", ".xdw", ".xbd", ".png", ".jpg", ".jpeg", ".tif", ".tiff", ".gif", ".bmp", ".webp",
-                          ".heic", ".heif", ".jfif", ".jpe", ".dib"}) {
-    if (lower.ends_with(ext)) return true;
-  }
-  return false;
-}
 
 bool harness_invoke(lib::Shell& shell, lib::Call call) {
   if (call.name == "harness_echo") {
@@ -77,13 +69,13 @@ bool harness_invoke(lib::Shell& shell, lib::Call call) {
 
 int main(int argc, char** argv) {
   auto waiting = std::make_shared<lib::WaitingDocuments>();
-  for (int i = 1; i < argc; ++i) {
-    if (is_document(argv[i])) waiting->paths.emplace_back(argv[i]);
-  }
+  std::error_code ec;
+  waiting->append(lib::collect_startup_documents(std::vector<std::string>(argv, argv + argc),
+                                                 std::filesystem::current_path(ec)));
   platform::gtk::ShellOptions options;
   options.argc = argc;
   options.argv = argv;
-  options.is_document = is_document;
+  options.is_document = lib::is_startup_document;
   options.invoke = harness_invoke;
   options.setup = [waiting](lib::Shell& shell) {
     auto state = std::make_shared<lib::AppState>();
