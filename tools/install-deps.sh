@@ -15,7 +15,7 @@ PACKAGES=(
   # fonts the PDF engine substitutes for non-embedded Japanese fonts
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk
   # desktop shell
-  libgtk-3-dev libwebkit2gtk-4.1-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev
   # tests
   libgtest-dev libgmock-dev libbenchmark-dev poppler-utils
   xvfb xauth dbus dbus-x11 webkit2gtk-driver

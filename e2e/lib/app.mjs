@@ -1,0 +1,71 @@
+// Starting the program for a test: its own data folder and test-mode folder, the real window "main"
+// selected in the WebDriver session, and helpers that call the IPC route from inside the page.
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { startApp } from "./webdriver.mjs";
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..", "..");
+
+// The executable under test: TAVLENDO_E2E_BINARY, else the shell harness of the build folder.
+export const binary = process.env.TAVLENDO_E2E_BINARY ?? path.join(root, process.env.TAVLENDO_BUILD_DIR ?? "build", "tavlendo-shell-harness");
+
+export function tempDir(name) {
+  return fs.mkdtempSync(path.join(os.tmpdir(), `tv-e2e-${name}-`));
+}
+
+// Starts the program; `home` keeps the data folder across restarts when given.
+export async function launch({ args = [], home = tempDir("home"), env = {} } = {}) {
+  const testDir = path.join(home, "test");
+  fs.mkdirSync(testDir, { recursive: true });
+  const session = await startApp({
+    binary,
+    args,
+    env: { LOCALAPPDATA: home, TAVLENDO_TEST_DIR: testDir, NO_AT_BRIDGE: "1", ...env },
+  });
+  session.home = home;
+  session.testDir = testDir;
+  session.dataDir = path.join(home, "com.tavlendo.desktop");
+  await session.setTimeouts({ script: 120000 });
+  session.mainHandle = await findMainWindow(session);
+  return session;
+}
+
+async function findMainWindow(session) {
+  for (let attempt = 0; attempt < 100; attempt++) {
+    for (const handle of await session.windowHandles()) {
+      await session.switchToWindow(handle);
+      if ((await session.url()).startsWith("tv://localhost/")) {
+        await session.executeAsync(`const done = arguments[arguments.length - 1];
+          if (document.readyState === "complete") done(); else addEventListener("load", () => done());`);
+        return handle;
+      }
+    }
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error("the window main never showed our page");
+}
+
+// Runs an IPC call from the current page: {status, type, json | bytes (length + sha256 hex)}.
+export const ipcScript = `
+  const [command, body, headers, key, done] = arguments;
+  const init = { method: "POST", headers: { ...headers } };
+  if (key !== null) init.headers["x-invoke-key"] = key === "__own__" ? window.__tvInvokeKey : key;
+  if (typeof body === "string") { init.body = body; init.headers["Content-Type"] ??= "application/json"; }
+  fetch("/ipc/" + command, init).then(async (r) => {
+    const type = r.headers.get("Content-Type");
+    const data = await r.arrayBuffer();
+    const out = { status: r.status, type };
+    if (type && type.startsWith("application/json")) out.json = JSON.parse(new TextDecoder().decode(data));
+    else out.size = data.byteLength;
+    done(out);
+  }).catch((e) => done({ error: String(e) }));`;
+
+export function ipc(session, command, body = "{}", { headers = {}, key } = {}) {
+  return session.executeAsync(ipcScript, command, body, headers, key === undefined ? "__own__" : key);
+}
+
+export function isNotFound(answer, command) {
+  return answer.status >= 400 && answer.json === `command ${command} not found`;
+}

@@ -1,0 +1,130 @@
+// A small W3C WebDriver client (Node's fetch, no dependencies) and a helper that starts the real
+// executable through WebKitWebDriver.
+import { spawn } from "node:child_process";
+import net from "node:net";
+import { setTimeout as sleep } from "node:timers/promises";
+
+export async function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.unref();
+    server.on("error", reject);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+export class WebDriverError extends Error {
+  constructor(status, value) {
+    super(`${value?.error ?? status}: ${value?.message ?? ""}`);
+    this.status = status;
+    this.value = value;
+  }
+}
+
+export class Session {
+  constructor(base, id) {
+    this.base = base;
+    this.id = id;
+  }
+
+  async command(method, path, body) {
+    const response = await fetch(`${this.base}/session/${this.id}${path}`, {
+      method,
+      headers: body === undefined ? {} : { "Content-Type": "application/json" },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const json = await response.json().catch(() => ({}));
+    if (!response.ok) throw new WebDriverError(response.status, json.value);
+    return json.value;
+  }
+
+  execute(script, ...args) {
+    return this.command("POST", "/execute/sync", { script, args });
+  }
+  // `script` is a function body; its last argument is the callback that ends the script.
+  executeAsync(script, ...args) {
+    return this.command("POST", "/execute/async", { script, args });
+  }
+  async screenshot() {
+    return Buffer.from(await this.command("GET", "/screenshot"), "base64");
+  }
+  windowRect() {
+    return this.command("GET", "/window/rect");
+  }
+  setWindowRect(rect) {
+    return this.command("POST", "/window/rect", rect);
+  }
+  windowHandle() {
+    return this.command("GET", "/window");
+  }
+  windowHandles() {
+    return this.command("GET", "/window/handles");
+  }
+  newWindow() {
+    return this.command("POST", "/window/new", { type: "window" });
+  }
+  switchToWindow(handle) {
+    return this.command("POST", "/window", { handle });
+  }
+  navigate(url) {
+    return this.command("POST", "/url", { url });
+  }
+  url() {
+    return this.command("GET", "/url");
+  }
+  setTimeouts(timeouts) {
+    return this.command("POST", "/timeouts", timeouts);
+  }
+  async quit() {
+    await fetch(`${this.base}/session/${this.id}`, { method: "DELETE" }).catch(() => {});
+  }
+}
+
+// Starts WebKitWebDriver and, through it, `binary --automation …args`. `env` is added to the
+// environment of the driver, which the program inherits.
+export async function startApp({ binary, args = [], env = {} }) {
+  const port = await freePort();
+  const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
+    env: { ...process.env, ...env },
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  let output = "";
+  driver.stdout.on("data", (d) => (output += d));
+  driver.stderr.on("data", (d) => (output += d));
+  const base = `http://127.0.0.1:${port}`;
+  for (let i = 0; ; i++) {
+    try {
+      const r = await fetch(`${base}/status`);
+      if (r.ok) break;
+    } catch {
+      if (i > 100) throw new Error(`WebKitWebDriver did not start: ${output}`);
+      await sleep(50);
+    }
+  }
+  const response = await fetch(`${base}/session`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json" },
+    body: JSON.stringify({
+      capabilities: {
+        alwaysMatch: { "webkitgtk:browserOptions": { binary, args: ["--automation", ...args] } },
+      },
+    }),
+  });
+  const json = await response.json();
+  if (!response.ok) {
+    driver.kill();
+    throw new Error(`session not created: ${JSON.stringify(json)} ${output}`);
+  }
+  const session = new Session(base, json.value.sessionId);
+  session.driver = driver;
+  session.output = () => output;
+  session.stop = async () => {
+    await session.quit();
+    driver.kill();
+    await new Promise((resolve) => (driver.exitCode !== null ? resolve() : driver.once("exit", resolve)));
+  };
+  return session;
+}

@@ -1,0 +1,86 @@
+// Starts the desktop shell with a minimal setup step: the application state holds only the waiting
+// documents. Commands the program's dispatcher does not know yet are answered here by a few stand-ins
+// (startup_files, and two test commands), so the end-to-end tests can drive the shell on its own.
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <filesystem>
+#include <string>
+#include <utility>  // state.hpp uses std::exchange
+
+#include "lib/call.hpp"
+#include "lib/dispatch.hpp"
+#include "lib/startup.hpp"
+#include "lib/state.hpp"
+#include "platform/gtk/run_shell.hpp"
+
+using namespace tavlendo;
+
+namespace {
+
+bool harness_invoke(lib::Shell& shell, lib::Call call) {
+  if (call.name == "harness_echo") {
+    // Echoes the body: raw bytes back as raw bytes, JSON arguments back as JSON.
+    if (call.is_raw()) {
+      call.resolver.answer(lib::Reply::raw(call.take_raw()));
+    } else {
+      auto text = std::get<std::string>(call.body);
+      call.resolver.answer(lib::Reply::json_text(text.empty() ? "{}" : text));
+    }
+    return true;
+  }
+  if (call.name == "harness_sink") {
+    // Takes a body and refuses it once all of it has arrived (the upload benchmark's stand-in).
+    size_t size = call.is_raw() ? std::get<std::vector<uint8_t>>(call.body).size() : std::get<std::string>(call.body).size();
+    call.resolver.answer(lib::Reply::shell_text("refused after " + std::to_string(size) + " bytes"));
+    return true;
+  }
+  if (call.name == "harness_bytes") {
+    // {size}: that many bytes, raw (the download benchmark's stand-in).
+    auto args = nlohmann::json::parse(std::get<std::string>(call.body), nullptr, false);
+    size_t size = args.is_object() && args.contains("size") && args["size"].is_number_unsigned() ? args["size"].get<size_t>() : 0;
+    std::vector<uint8_t> bytes(std::min<size_t>(size, size_t{1} << 30), 7);
+    call.resolver.answer(lib::Reply::raw(std::move(bytes)));
+    return true;
+  }
+  if (call.name == "harness_mark") {
+    // A command with a visible effect: one line in "marks.log" of the test folder.
+    if (const char* dir = std::getenv("TAVLENDO_TEST_DIR")) {
+      std::ofstream(std::string(dir) + "/marks.log", std::ios::app) << call.window << "\n";
+    }
+    call.resolver.answer(lib::Reply::null());
+    return true;
+  }
+  std::string name = call.name;
+  lib::Resolver resolver = call.resolver;
+  if (lib::invoke_handler(shell, std::move(call))) return true;
+  if (name == "startup_files") {
+    auto state = shell.state();
+    nlohmann::json list = state && state->waiting_documents ? state->waiting_documents->take() : std::vector<std::string>{};
+    resolver.answer(lib::Reply::json_text(list.dump()));
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  auto waiting = std::make_shared<lib::WaitingDocuments>();
+  std::error_code ec;
+  waiting->append(lib::collect_startup_documents(std::vector<std::string>(argv, argv + argc),
+                                                 std::filesystem::current_path(ec)));
+  platform::gtk::ShellOptions options;
+  options.argc = argc;
+  options.argv = argv;
+  options.is_document = lib::is_startup_document;
+  options.invoke = harness_invoke;
+  options.setup = [waiting](lib::Shell& shell) {
+    auto state = std::make_shared<lib::AppState>();
+    state->waiting_documents = waiting;
+    shell.manage_state(state);
+  };
+  return platform::gtk::run_shell(std::move(options));
+}

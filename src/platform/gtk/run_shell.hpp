@@ -1,0 +1,42 @@
+#pragma once
+// The desktop shell on GTK 3 + WebKitGTK: the entry that lib::run hands application mode to.
+
+#include <functional>
+#include <string>
+#include <utility>  // state.hpp uses std::exchange
+#include <string_view>
+
+#include "lib/call.hpp"
+#include "lib/shell.hpp"
+
+namespace tavlendo::platform::gtk {
+
+// Window events the shell reports to the program (the window registry keeps its last focused label).
+enum class WindowEvent { Focused, Destroyed };
+
+struct ShellOptions {
+  int argc = 0;
+  char** argv = nullptr;
+  // Runs once on the main thread after the window "main" exists and before any command is taken. It
+  // registers the application state with shell.manage_state(). A thrown exception ends the start with
+  // "Failed to setup app: " and its text.
+  std::function<void(lib::Shell& shell)> setup;
+  // Takes one command call (default: lib::invoke_handler). False when the name is unknown; the shell then
+  // rejects the call with lib::not_handled_text(name).
+  std::function<bool(lib::Shell& shell, lib::Call call)> invoke;
+  // The document rule of the command line (lib::is_startup_document), applied to a second launch's
+  // arguments. Unset: every argument counts as a document.
+  std::function<bool(std::string_view argument)> is_document;
+  // Told when a window gains focus or is destroyed, on the main thread. Optional.
+  std::function<void(const std::string& label, WindowEvent event)> on_window_event;
+  // Lets WebKitWebDriver drive the process (tests only): automation allowed, views created as
+  // automation-controlled, no single-instance check. Also set when an argument is exactly "--automation".
+  bool automation = false;
+};
+
+// Builds the application, creates the window "main", runs the setup step and then the GTK main loop
+// until the last window is gone. A second launch hands its documents to the running process and
+// returns at once. Returns the process exit status.
+int run_shell(ShellOptions options);
+
+}  // namespace tavlendo::platform::gtk
