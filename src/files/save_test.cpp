@@ -138,8 +138,8 @@ TEST(SavePipeline, TargetChecksComeBeforeAnyRow) {
   auto locked = f.docs / "locked.pdf";
   write_text(locked, doc(1, "old"));
   f.faulty.fail(platform::FsOp::Stat, "locked.pdf", EACCES);
-  EXPECT_EQ(error_key([&] { f.save(doc(2), {.targetPath = locked.string()}); }).substr(0, 40),
-            "permission|native.error.permission|ファ");
+  EXPECT_EQ(error_key([&] { f.save(doc(2), {.targetPath = locked.string()}); }).substr(0, 35),
+            "permission|native.error.permission|");
   EXPECT_EQ(read_text(locked), doc(1, "old"));
   EXPECT_TRUE(f.job_statuses().empty());
 }

@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "lib/setup.hpp"
 #include "lib/startup.hpp"
 #include "lib/state.hpp"
 #include "log/log.hpp"
 #include "paths/paths.hpp"
+#include "platform/gtk/run_shell.hpp"
 #include "xdw/bridge/bridge.hpp"
 
 namespace tavlendo::lib {
@@ -27,7 +29,13 @@ int run(int argc, char** argv) {
   auto cwd = std::filesystem::current_path(ec);
   auto waiting = std::make_shared<WaitingDocuments>();
   waiting->append(collect_startup_documents(args, cwd));
-  return 0;
+
+  platform::gtk::ShellOptions options;
+  options.argc = argc;
+  options.argv = argv;
+  options.is_document = is_startup_document;
+  options.setup = [waiting](Shell& shell) { setup_application(shell, waiting); };
+  return platform::gtk::run_shell(std::move(options));
 }
 
 }  // namespace tavlendo::lib

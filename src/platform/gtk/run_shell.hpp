@@ -3,7 +3,7 @@
 
 #include <functional>
 #include <string>
-#include <utility>  // state.hpp uses std::exchange
+#include <utility>
 #include <string_view>
 
 #include "lib/call.hpp"

@@ -1,6 +1,5 @@
-// Starts the desktop shell with a minimal setup step: the application state holds only the waiting
-// documents. Commands the program's dispatcher does not know yet are answered here by a few stand-ins
-// (startup_files, and two test commands), so the end-to-end tests can drive the shell on its own.
+// The program as the end-to-end tests drive it: the real setup step and command table, plus a few test
+// commands (echo, a sink and a source of large bodies for the benchmarks, a mark with a visible effect).
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -8,10 +7,10 @@
 #include <fstream>
 #include <filesystem>
 #include <string>
-#include <utility>  // state.hpp uses std::exchange
 
 #include "lib/call.hpp"
 #include "lib/dispatch.hpp"
+#include "lib/setup.hpp"
 #include "lib/startup.hpp"
 #include "lib/state.hpp"
 #include "platform/gtk/run_shell.hpp"
@@ -53,16 +52,7 @@ bool harness_invoke(lib::Shell& shell, lib::Call call) {
     call.resolver.answer(lib::Reply::null());
     return true;
   }
-  std::string name = call.name;
-  lib::Resolver resolver = call.resolver;
-  if (lib::invoke_handler(shell, std::move(call))) return true;
-  if (name == "startup_files") {
-    auto state = shell.state();
-    nlohmann::json list = state && state->waiting_documents ? state->waiting_documents->take() : std::vector<std::string>{};
-    resolver.answer(lib::Reply::json_text(list.dump()));
-    return true;
-  }
-  return false;
+  return lib::invoke_handler(shell, std::move(call));
 }
 
 }  // namespace
@@ -77,10 +67,6 @@ int main(int argc, char** argv) {
   options.argv = argv;
   options.is_document = lib::is_startup_document;
   options.invoke = harness_invoke;
-  options.setup = [waiting](lib::Shell& shell) {
-    auto state = std::make_shared<lib::AppState>();
-    state->waiting_documents = waiting;
-    shell.manage_state(state);
-  };
+  options.setup = [waiting](lib::Shell& shell) { lib::setup_application(shell, waiting); };
   return platform::gtk::run_shell(std::move(options));
 }
