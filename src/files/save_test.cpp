@@ -201,6 +201,22 @@ TEST(SavePipeline, FailureAtEachFileSystemStep) {
   }
 }
 
+TEST(SavePipeline, AFailedCommitLeavesTheNewFileForTheRecoveryToClose) {
+  Fixture f;
+  auto target = f.docs / "a.pdf";
+  write_text(target, doc(1, "old"));
+  f.pool.get()->execute_batch(
+      "CREATE TRIGGER refuse_commit BEFORE UPDATE OF status ON jobs WHEN NEW.status = 'committed' "
+      "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END;");
+  EXPECT_EQ(error_key([&] { f.save(doc(2, "new"), {.targetPath = target.string()}); }).substr(0, 9), "database|");
+  EXPECT_EQ(read_text(target), doc(2, "new"));
+  EXPECT_EQ(f.job_statuses(), std::vector<std::string>{"replacing"}) << "the failure path did not run";
+  f.pool.get()->execute_batch("DROP TRIGGER refuse_commit;");
+  EXPECT_EQ(recover_interrupted_jobs(f.pool), 1u);
+  EXPECT_NE(f.job_statuses(), std::vector<std::string>{"replacing"});
+  EXPECT_EQ(read_text(target), doc(2, "new"));
+}
+
 TEST(SavePipeline, KeepCountZeroDropsTheHistory) {
   Fixture f;
   auto target = f.docs / "a.pdf";
