@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <thread>
 
 #include "error/error.hpp"
@@ -176,6 +178,39 @@ TEST_F(EngineTest, FaultIsAnErrorAndTheNextCallWorks) {
   // The document of the dropped instance is dead: using it is an error, closing it is harmless.
   EXPECT_THROW((void)before.page_count(), AppError);
   EXPECT_EQ(engine_->open_bytes(bytes_of(pdf), std::nullopt).page_count(), 2u);
+}
+
+TEST_F(EngineTest, SmallNativeStackEndsInAFaultNotACrash) {
+  // On a thread with little stack the engine's call depth is cut short: the work fails cleanly.
+  struct Job {
+    PdfEngine* engine;
+    std::vector<uint8_t> pdf;
+    std::string failure;
+  } job{engine_.get(), bytes_of(one_page_pdf("BT /F1 24 Tf 72 700 Td (Hello) Tj ET", "/MediaBox [0 0 612 792]",
+                                              helvetica())),
+                 {}};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 300 * 1024);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(
+                &thread, &attr,
+                [](void* p) -> void* {
+                  auto* j = static_cast<Job*>(p);
+                  try {
+                    auto doc = j->engine->open_bytes(j->pdf, std::nullopt);
+                    (void)doc.page(0).render(200, 200);
+                  } catch (const AppError& e) {
+                    j->failure = e.text();
+                  }
+                  return nullptr;
+                },
+                &job),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  EXPECT_NE(job.failure.find("Call stack exhausted"), std::string::npos) << job.failure;
+  EXPECT_EQ(engine_->open_bytes(job.pdf, std::nullopt).page(0).text(), u"Hello");
 }
 
 TEST(EngineLock, FaultDoesNotMarkTheLockButOtherEscapesDo) {

@@ -658,6 +658,38 @@ u32 Z_envZ___syscall_unlinkat(struct Z_env_instance_t* env, u32 dirfd, u32 path,
   return (u32)-W_EROFS;
 }
 
+/* ---------- native stack budget ---------- */
+
+/* Each WebAssembly call is a C call on the caller's native stack. The runtime counts call depth and traps
+ * past WASM_RT_MAX_CALL_STACK_DEPTH; on a thread with less stack than that depth needs, the count starts
+ * higher, so deep recursion in the engine ends in a trap rather than a native stack overflow. */
+#define FRAME_BUDGET 4096u
+#define STACK_MARGIN (256u * 1024u)
+
+static __thread uintptr_t t_stack_low;
+static __thread int t_stack_known;
+
+static uint32_t depth_baseline(void) {
+  char here;
+  if (!t_stack_known) {
+    pthread_attr_t attr;
+    void* addr = NULL;
+    size_t size = 0;
+    t_stack_low = 0;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+      if (pthread_attr_getstack(&attr, &addr, &size) == 0) t_stack_low = (uintptr_t)addr;
+      pthread_attr_destroy(&attr);
+    }
+    t_stack_known = 1;
+  }
+  if (!t_stack_low) return 0;
+  uintptr_t sp = (uintptr_t)&here;
+  size_t remaining = sp > t_stack_low ? sp - t_stack_low : 0;
+  size_t frames = remaining > STACK_MARGIN ? (remaining - STACK_MARGIN) / FRAME_BUDGET : 0;
+  if (frames >= WASM_RT_MAX_CALL_STACK_DEPTH) return 0;
+  return (uint32_t)(WASM_RT_MAX_CALL_STACK_DEPTH - frames);
+}
+
 /* ---------- the C interface ---------- */
 
 /* Every entry takes the process-wide lock and sets the trap target. A trap lands back here, marks the
@@ -668,7 +700,7 @@ u32 Z_envZ___syscall_unlinkat(struct Z_env_instance_t* env, u32 dirfd, u32 path,
   if (env->dead) return TVP_TRAPPED;                                              \
   pthread_mutex_lock(&g_lock);                                                    \
   env->longjmp_target = NULL;                                                     \
-  wasm_rt_call_stack_depth = 0;                                                   \
+  wasm_rt_call_stack_depth = depth_baseline();                                    \
   {                                                                               \
     wasm_rt_trap_t trap_ = (wasm_rt_trap_t)wasm_rt_impl_try();                    \
     if (trap_ != WASM_RT_TRAP_NONE) {                                             \
