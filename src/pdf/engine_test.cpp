@@ -143,6 +143,18 @@ TEST_F(EngineTest, DamagedAndForeignBytesAreOpenErrors) {
   EXPECT_THROW((void)engine_->open_file("/nonexistent/x.pdf", std::nullopt), AppError);
 }
 
+TEST_F(EngineTest, OpensFilesByPath) {
+  TempDir dir;
+  auto file = dir.write("ファイル with space.pdf", pages_pdf({{""}, {""}, {""}}));
+  EXPECT_EQ(engine_->open_file(file, std::nullopt).page_count(), 3u);
+  // Two documents of the same file at once, then a folder and a missing file.
+  auto a = engine_->open_file(file, std::nullopt);
+  auto b = engine_->open_file(file, std::nullopt);
+  EXPECT_EQ(a.page_count() + b.page_count(), 6u);
+  EXPECT_THROW((void)engine_->open_file(dir.path(), std::nullopt), AppError);
+  EXPECT_THROW((void)engine_->open_file(dir.path() / "missing.pdf", std::nullopt), AppError);
+}
+
 TEST_F(EngineTest, EncryptedFileNeedsItsPassword) {
   TempDir dir;
   auto plain = dir.write("plain.pdf", pages_pdf({{""}, {""}}));
