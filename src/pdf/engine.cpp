@@ -156,12 +156,11 @@ std::pair<float, float> Page::size() const {
 
 namespace {
 
-std::optional<PageBox> read_box(PdfEngine* engine, const pdfium_backend::Library& lib, void* instance, uint32_t page,
-                                int which, int& status) {
+std::optional<PageBox> read_box(const pdfium_backend::Library& lib, void* instance, uint32_t page, int which,
+                                int& status) {
   float box[4] = {0, 0, 0, 0};
   int present = 0;
   status = lib.page_box(as_engine(instance), page, which, box, &present);
-  (void)engine;
   if (status != TVP_OK || !present) return std::nullopt;
   return PageBox{box[0], box[1], box[2], box[3]};
 }
@@ -171,7 +170,7 @@ std::optional<PageBox> read_box(PdfEngine* engine, const pdfium_backend::Library
 std::optional<PageBox> Page::crop_box() const {
   engine_->require(generation_);
   int status = TVP_OK;
-  auto box = read_box(engine_, *engine_->library_, engine_->instance_, handle_, TVP_BOX_CROP, status);
+  auto box = read_box(*engine_->library_, engine_->instance_, handle_, TVP_BOX_CROP, status);
   engine_->check(status, "the crop box");
   return box;
 }
@@ -179,7 +178,7 @@ std::optional<PageBox> Page::crop_box() const {
 std::optional<PageBox> Page::media_box() const {
   engine_->require(generation_);
   int status = TVP_OK;
-  auto box = read_box(engine_, *engine_->library_, engine_->instance_, handle_, TVP_BOX_MEDIA, status);
+  auto box = read_box(*engine_->library_, engine_->instance_, handle_, TVP_BOX_MEDIA, status);
   engine_->check(status, "the media box");
   return box;
 }
