@@ -86,18 +86,27 @@ TEST(CorpusSweep, NoCrashNoHangAndCountsAgree) {
     try {
       auto doc = engine->open_file(file, password);
       pdfium_count = doc.page_count();
-      if (*pdfium_count > 0) {
-        // Touch the first page the way the program does: size, boxes, text, geometry walk, a small render.
-        auto page = doc.page(0);
-        auto [w, h] = page.size();
-        (void)page.crop_box();
-        (void)page.has_text();
+      // Touch every page the way the program does: size, boxes, text, a small render; the geometry walk
+      // on the first page. A page that does not load is skipped (damaged page trees).
+      for (uint32_t index = 0; index < *pdfium_count && index < 500; ++index) {
+        std::optional<Page> page;
+        try {
+          page.emplace(doc.page(index));
+        } catch (const AppError&) {
+          continue;
+        }
+        auto [w, h] = page->size();
+        (void)page->crop_box();
+        (void)page->media_box();
+        (void)page->has_text();
         uint32_t pw = std::clamp<uint32_t>(static_cast<uint32_t>(w / 4), 1, 400);
         uint32_t ph = std::clamp<uint32_t>(static_cast<uint32_t>(h / 4), 1, 400);
-        (void)page.render(pw, ph);
-        geometry::SegmentList list;
-        for (uint32_t i = 0; i < page.object_count() && !list.full(); ++i)
-          geometry::collect_path_segments(page.object(i), Matrix{}, list);
+        (void)page->render(pw, ph);
+        if (index == 0) {
+          geometry::SegmentList list;
+          for (uint32_t i = 0; i < page->object_count() && !list.full(); ++i)
+            geometry::collect_path_segments(page->object(i), Matrix{}, list);
+        }
       }
     } catch (const AppError& e) {
       // A refusal or a recovered fault is fine; what matters is that the process is still here.

@@ -78,19 +78,26 @@ Document PdfEngine::open_bytes(std::span<const uint8_t> bytes, const std::option
 }
 
 Document PdfEngine::open_file(const std::filesystem::path& path, const std::optional<std::string>& password) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    int e = errno;
-    throw AppError::pdf("cannot read " + path.string() + ": " + std::strerror(e ? e : ENOENT));
+  if (password && password->find('\0') != std::string::npos)
+    throw AppError::pdf(pdfium_backend::describe_load_error(4));
+  {
+    // Say why a file cannot be read before the engine tries.
+    std::ifstream probe(path, std::ios::binary);
+    if (!probe) {
+      int e = errno;
+      throw AppError::pdf("cannot read " + path.string() + ": " + std::strerror(e ? e : ENOENT));
+    }
   }
-  in.seekg(0, std::ios::end);
-  std::streamoff size = in.tellg();
-  if (size < 0) throw AppError::pdf("cannot read " + path.string());
-  in.seekg(0, std::ios::beg);
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size))
-    throw AppError::pdf("cannot read " + path.string());
-  return open_bytes(bytes, password);
+  if (!instance_) restart();
+  if (!instance_) throw AppError::pdf("the engine is not available after a fault");
+  // The engine reads the file itself, block by block: a page count of a large file reads little of it.
+  tvp_handle doc = 0;
+  uint32_t code = 0;
+  int status = library_->load_file(as_engine(instance_), path.c_str(), password ? password->c_str() : nullptr, &doc,
+                                   &code);
+  if (status == TVP_FAILED) throw AppError::pdf(pdfium_backend::describe_load_error(code));
+  check(status, "the document");
+  return Document(this, generation_, doc);
 }
 
 void PdfEngine::provoke_fault_for_testing() {
@@ -149,12 +156,11 @@ std::pair<float, float> Page::size() const {
 
 namespace {
 
-std::optional<PageBox> read_box(PdfEngine* engine, const pdfium_backend::Library& lib, void* instance, uint32_t page,
-                                int which, int& status) {
+std::optional<PageBox> read_box(const pdfium_backend::Library& lib, void* instance, uint32_t page, int which,
+                                int& status) {
   float box[4] = {0, 0, 0, 0};
   int present = 0;
   status = lib.page_box(as_engine(instance), page, which, box, &present);
-  (void)engine;
   if (status != TVP_OK || !present) return std::nullopt;
   return PageBox{box[0], box[1], box[2], box[3]};
 }
@@ -164,7 +170,7 @@ std::optional<PageBox> read_box(PdfEngine* engine, const pdfium_backend::Library
 std::optional<PageBox> Page::crop_box() const {
   engine_->require(generation_);
   int status = TVP_OK;
-  auto box = read_box(engine_, *engine_->library_, engine_->instance_, handle_, TVP_BOX_CROP, status);
+  auto box = read_box(*engine_->library_, engine_->instance_, handle_, TVP_BOX_CROP, status);
   engine_->check(status, "the crop box");
   return box;
 }
@@ -172,7 +178,7 @@ std::optional<PageBox> Page::crop_box() const {
 std::optional<PageBox> Page::media_box() const {
   engine_->require(generation_);
   int status = TVP_OK;
-  auto box = read_box(engine_, *engine_->library_, engine_->instance_, handle_, TVP_BOX_MEDIA, status);
+  auto box = read_box(*engine_->library_, engine_->instance_, handle_, TVP_BOX_MEDIA, status);
   engine_->check(status, "the media box");
   return box;
 }

@@ -145,7 +145,8 @@ class PdfEngine {
 
   // Opens a copy of `bytes`. A password with a NUL character is refused before the engine is asked.
   Document open_bytes(std::span<const uint8_t> bytes, const std::optional<std::string>& password);
-  // Reads the file and opens it; a read failure is reported in the engine's error text.
+  // Opens a file; the engine reads it block by block through its read-only file view (the file is visible
+  // to it only while it opens it). A file that cannot be read fails with the reason in the error text.
   Document open_file(const std::filesystem::path& path, const std::optional<std::string>& password);
 
   // How many times a fault made the engine start afresh (for tests and logs).

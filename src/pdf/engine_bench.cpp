@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -102,6 +103,7 @@ int run_command(const std::string& cmd) { return std::system(cmd.c_str()); }
 void BM_PdfiumRenderBook150dpi(benchmark::State& state) {
   auto& e = engine();
   uint32_t pages = 0;
+  auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
     auto doc = e.open_file(book(), std::nullopt);
     pages = doc.page_count();
@@ -113,25 +115,27 @@ void BM_PdfiumRenderBook150dpi(benchmark::State& state) {
       benchmark::DoNotOptimize(bitmap.bgra.data());
     }
   }
+  std::chrono::duration<double, std::milli> ms = std::chrono::steady_clock::now() - start;
   state.counters["pages"] = pages;
-  state.counters["ms_per_page"] = benchmark::Counter(static_cast<double>(pages) * state.iterations() / 1000.0,
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ms_per_page"] = ms.count() / (static_cast<double>(pages) * state.iterations());
 }
 
 void BM_PdftoppmRenderBook150dpi(benchmark::State& state) {
   fs::path out = work_dir() / "ppm";
   fs::create_directories(out);
+  std::chrono::duration<double, std::milli> ms{0};
   for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
     if (run_command("pdftoppm -r 150 '" + book().string() + "' '" + (out / "p").string() + "' 2>/dev/null") != 0)
       state.SkipWithError("pdftoppm failed");
+    ms += std::chrono::steady_clock::now() - start;
     state.PauseTiming();
     fs::remove_all(out);
     fs::create_directories(out);
     state.ResumeTiming();
   }
   state.counters["pages"] = 352;
-  state.counters["ms_per_page"] = benchmark::Counter(352.0 * state.iterations() / 1000.0,
-                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["ms_per_page"] = ms.count() / (352.0 * state.iterations());
 }
 
 void BM_PdfiumCountMerged(benchmark::State& state) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <thread>
 
 #include "error/error.hpp"
@@ -141,6 +143,18 @@ TEST_F(EngineTest, DamagedAndForeignBytesAreOpenErrors) {
   EXPECT_THROW((void)engine_->open_file("/nonexistent/x.pdf", std::nullopt), AppError);
 }
 
+TEST_F(EngineTest, OpensFilesByPath) {
+  TempDir dir;
+  auto file = dir.write("ファイル with space.pdf", pages_pdf({{""}, {""}, {""}}));
+  EXPECT_EQ(engine_->open_file(file, std::nullopt).page_count(), 3u);
+  // Two documents of the same file at once, then a folder and a missing file.
+  auto a = engine_->open_file(file, std::nullopt);
+  auto b = engine_->open_file(file, std::nullopt);
+  EXPECT_EQ(a.page_count() + b.page_count(), 6u);
+  EXPECT_THROW((void)engine_->open_file(dir.path(), std::nullopt), AppError);
+  EXPECT_THROW((void)engine_->open_file(dir.path() / "missing.pdf", std::nullopt), AppError);
+}
+
 TEST_F(EngineTest, EncryptedFileNeedsItsPassword) {
   TempDir dir;
   auto plain = dir.write("plain.pdf", pages_pdf({{""}, {""}}));
@@ -176,6 +190,39 @@ TEST_F(EngineTest, FaultIsAnErrorAndTheNextCallWorks) {
   // The document of the dropped instance is dead: using it is an error, closing it is harmless.
   EXPECT_THROW((void)before.page_count(), AppError);
   EXPECT_EQ(engine_->open_bytes(bytes_of(pdf), std::nullopt).page_count(), 2u);
+}
+
+TEST_F(EngineTest, SmallNativeStackEndsInAFaultNotACrash) {
+  // On a thread with little stack the engine's call depth is cut short: the work fails cleanly.
+  struct Job {
+    PdfEngine* engine;
+    std::vector<uint8_t> pdf;
+    std::string failure;
+  } job{engine_.get(), bytes_of(one_page_pdf("BT /F1 24 Tf 72 700 Td (Hello) Tj ET", "/MediaBox [0 0 612 792]",
+                                              helvetica())),
+                 {}};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 300 * 1024);
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(
+                &thread, &attr,
+                [](void* p) -> void* {
+                  auto* j = static_cast<Job*>(p);
+                  try {
+                    auto doc = j->engine->open_bytes(j->pdf, std::nullopt);
+                    (void)doc.page(0).render(200, 200);
+                  } catch (const AppError& e) {
+                    j->failure = e.text();
+                  }
+                  return nullptr;
+                },
+                &job),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  EXPECT_NE(job.failure.find("Call stack exhausted"), std::string::npos) << job.failure;
+  EXPECT_EQ(engine_->open_bytes(job.pdf, std::nullopt).page(0).text(), u"Hello");
 }
 
 TEST(EngineLock, FaultDoesNotMarkTheLockButOtherEscapesDo) {

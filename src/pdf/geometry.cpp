@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 
 #include "error/error.hpp"
@@ -36,12 +37,14 @@ std::optional<Point> mapped(const PathSegment& s, const Matrix& m) {
   return apply(m, s.point->first, s.point->second);
 }
 
-void walk_path(const PageObject& path, const Matrix& m, SegmentList& out) {
-  uint32_t count = path.segment_count();
+}  // namespace
+
+void walk_segments(const std::function<PathSegment(uint32_t)>& segment_at, uint32_t count, const Matrix& m,
+                   SegmentList& out) {
   std::optional<Point> current;
   std::optional<Point> start;
   for (uint32_t i = 0; i < count && !out.full(); ++i) {
-    PathSegment seg = path.segment(i);
+    PathSegment seg = segment_at(i);
     auto p = mapped(seg, m);
     bool close = seg.close;
     SegmentType type = seg.type;
@@ -56,8 +59,8 @@ void walk_path(const PageObject& path, const Matrix& m, SegmentList& out) {
         current = *p;
         break;
       case SegmentType::Bezier: {
-        PathSegment s2 = path.segment(i + 1);
-        PathSegment s3 = path.segment(i + 2);
+        PathSegment s2 = segment_at(i + 1);
+        PathSegment s3 = segment_at(i + 2);
         auto c2 = mapped(s2, m);
         auto e = mapped(s3, m);
         i += 2;
@@ -92,8 +95,6 @@ void walk_path(const PageObject& path, const Matrix& m, SegmentList& out) {
     }
   }
 }
-
-}  // namespace
 
 namespace {
 
@@ -134,7 +135,7 @@ void collect_path_segments(const PageObject& object, const Matrix& container, Se
   if (!own) return;
   Matrix m = combine(*own, container);
   if (type == ObjectType::Path) {
-    walk_path(object, m, out);
+    walk_segments([&](uint32_t i) { return object.segment(i); }, object.segment_count(), m, out);
     return;
   }
   uint32_t count = object.child_count();

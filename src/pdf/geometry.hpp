@@ -5,6 +5,7 @@
 // answer stops at 300,000 segments.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -39,6 +40,11 @@ struct SegmentList {
 
 // M followed by P: the matrix of an object inside a container with matrix P.
 Matrix combine(const Matrix& m, const Matrix& p);
+
+// Walks one path's segments (points in the object's own space, mapped through `m`) and appends the
+// pieces they draw: lines as they are, cubic Béziers as eight pieces, closes back to the subpath start.
+void walk_segments(const std::function<PathSegment(uint32_t)>& segment_at, uint32_t count, const Matrix& m,
+                   SegmentList& out);
 
 // Appends the segments of one page object (descending into form objects) under `container`.
 void collect_path_segments(const PageObject& object, const Matrix& container, SegmentList& out);

@@ -193,3 +193,60 @@ TEST(GeometryRequestReader, Refusals) {
 
 }  // namespace
 }  // namespace tavlendo::pdf::geometry
+
+
+namespace tavlendo::pdf::geometry {
+namespace {
+
+// The pen rules on segment lists the engine never produces itself (its parser drops a path without a
+// move, and always gives a curve its three points).
+PathSegment seg(SegmentType type, float x, float y, bool close = false) {
+  PathSegment s;
+  s.type = type;
+  s.point = std::make_pair(x, y);
+  s.close = close;
+  return s;
+}
+
+std::vector<Seg> walk(const std::vector<PathSegment>& segments) {
+  SegmentList out;
+  out.origin_y = 100;
+  walk_segments([&](uint32_t i) { return segments.at(i); }, static_cast<uint32_t>(segments.size()), Matrix{}, out);
+  return segments_of(out.values);
+}
+
+TEST(GeometryPen, PathBeginningWithALineSkipsThatSegment) {
+  auto segs = walk({seg(SegmentType::Line, 10, 10), seg(SegmentType::Line, 50, 10)});
+  ASSERT_EQ(segs.size(), 1u);
+  EXPECT_SEG(segs[0], 10, 90, 50, 90);
+}
+
+TEST(GeometryPen, CurveWithoutItsFollowingSegmentsIsUnknown) {
+  auto segs = walk({seg(SegmentType::Move, 0, 0), seg(SegmentType::Line, 10, 0), seg(SegmentType::Bezier, 20, 0),
+                    seg(SegmentType::Bezier, 30, 0)});
+  ASSERT_EQ(segs.size(), 1u);  // only the line; the cut-off curve draws nothing
+  EXPECT_TRUE(walk({seg(SegmentType::Bezier, 1, 1), seg(SegmentType::Bezier, 2, 2), seg(SegmentType::Bezier, 3, 3)})
+                  .empty());  // a curve without a current point draws nothing
+}
+
+TEST(GeometryPen, DegenerateCurveGivesAtMostEightPieces) {
+  auto segs = walk({seg(SegmentType::Move, 0, 0), seg(SegmentType::Bezier, 0, 40), seg(SegmentType::Bezier, 40, 40),
+                    seg(SegmentType::Bezier, 0, 0)});
+  EXPECT_LE(segs.size(), 8u);
+  EXPECT_GE(segs.size(), 6u);
+}
+
+TEST(GeometryPen, CloseAndUnreadablePoints) {
+  PathSegment unreadable;
+  unreadable.type = SegmentType::Line;
+  auto segs = walk({seg(SegmentType::Move, 0, 0), seg(SegmentType::Line, 10, 0), unreadable,
+                    seg(SegmentType::Line, 10, 10, true), seg(SegmentType::Line, 0, 10)});
+  ASSERT_EQ(segs.size(), 4u);
+  EXPECT_SEG(segs[2], 10, 90, 0, 100);  // the close returns to the start
+  EXPECT_SEG(segs[3], 0, 100, 0, 90);   // and the pen goes on from there
+  // A close without a current point takes the start (none here): nothing is drawn.
+  EXPECT_TRUE(walk({seg(SegmentType::Unknown, 5, 5, true), seg(SegmentType::Line, 9, 9)}).empty());
+}
+
+}  // namespace
+}  // namespace tavlendo::pdf::geometry

@@ -13,6 +13,7 @@ struct Library {
   tvp_destroy_fn destroy = nullptr;
   tvp_trap_text_fn trap_text = nullptr;
   tvp_load_document_fn load_document = nullptr;
+  tvp_load_file_fn load_file = nullptr;
   tvp_close_document_fn close_document = nullptr;
   tvp_page_count_fn page_count = nullptr;
   tvp_load_page_fn load_page = nullptr;

@@ -33,6 +33,10 @@ typedef const char* (*tvp_trap_text_fn)(const tvp_engine* engine);
 /* Copies `size` bytes into the engine and opens them; `error` receives FPDF_GetLastError on TVP_FAILED. */
 typedef int (*tvp_load_document_fn)(tvp_engine* engine, const void* data, size_t size, const char* password,
                                     tvp_handle* doc, uint32_t* error);
+/* Opens a file by path: the engine reads it through the file-system view, which shows this one file while
+ * the call runs. */
+typedef int (*tvp_load_file_fn)(tvp_engine* engine, const char* path, const char* password, tvp_handle* doc,
+                                uint32_t* error);
 typedef int (*tvp_close_document_fn)(tvp_engine* engine, tvp_handle doc);
 typedef int (*tvp_page_count_fn)(tvp_engine* engine, tvp_handle doc, uint32_t* count);
 typedef int (*tvp_load_page_fn)(tvp_engine* engine, tvp_handle doc, uint32_t index, tvp_handle* page);

@@ -73,6 +73,7 @@ std::variant<std::unique_ptr<PdfEngine>, std::string> load_pdfium(const std::fil
     bind(handle, lib->destroy, "tvp_destroy");
     bind(handle, lib->trap_text, "tvp_trap_text");
     bind(handle, lib->load_document, "tvp_load_document");
+    bind(handle, lib->load_file, "tvp_load_file");
     bind(handle, lib->close_document, "tvp_close_document");
     bind(handle, lib->page_count, "tvp_page_count");
     bind(handle, lib->load_page, "tvp_load_page");

@@ -50,7 +50,7 @@ struct PageSpec {
   std::string resources;  // entries inside /Resources << >>
 };
 
-// A document with one page per spec; `extra` objects are numbered after the pages' objects, starting at
+// A document with one page per PageSpec; `extra` objects are numbered after the pages' objects, starting at
 // 3 + 2 × pages.size().
 inline std::string pages_pdf(const std::vector<PageSpec>& pages, const std::vector<std::string>& extra = {}) {
   std::vector<std::string> objects;

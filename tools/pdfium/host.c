@@ -80,6 +80,8 @@ struct Z_env_instance_t {
   jmp_buf* longjmp_target; /* innermost invoke_* trampoline */
   char* roots[MAX_ROOTS];
   size_t root_count;
+  /* The one document file the engine may open, only while tvp_load_file runs (resolved path). */
+  char document[PATH_MAX];
   vfd fds[MAX_FDS];
   struct {
     tvp_handle doc;
@@ -399,6 +401,10 @@ static int resolve_visible(struct Z_env_instance_t* env, const char* path, char*
     path = joined;
   }
   if (!realpath(path, real)) return errno == ENAMETOOLONG ? W_ENAMETOOLONG : W_ENOENT;
+  if (env->document[0] && strcmp(real, env->document) == 0) {
+    if (stat(real, st) != 0 || !S_ISREG(st->st_mode)) return W_ENOENT;
+    return 0;
+  }
   if (!under_root(env, real)) return W_ENOENT;
   if (stat(real, st) != 0) return W_ENOENT;
   if (S_ISDIR(st->st_mode)) return 0;
@@ -658,6 +664,38 @@ u32 Z_envZ___syscall_unlinkat(struct Z_env_instance_t* env, u32 dirfd, u32 path,
   return (u32)-W_EROFS;
 }
 
+/* ---------- native stack budget ---------- */
+
+/* Each WebAssembly call is a C call on the caller's native stack. The runtime counts call depth and traps
+ * past WASM_RT_MAX_CALL_STACK_DEPTH; on a thread with less stack than that depth needs, the count starts
+ * higher, so deep recursion in the engine ends in a trap rather than a native stack overflow. */
+#define FRAME_BUDGET 4096u
+#define STACK_MARGIN (256u * 1024u)
+
+static __thread uintptr_t t_stack_low;
+static __thread int t_stack_known;
+
+static uint32_t depth_baseline(void) {
+  char here;
+  if (!t_stack_known) {
+    pthread_attr_t attr;
+    void* addr = NULL;
+    size_t size = 0;
+    t_stack_low = 0;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+      if (pthread_attr_getstack(&attr, &addr, &size) == 0) t_stack_low = (uintptr_t)addr;
+      pthread_attr_destroy(&attr);
+    }
+    t_stack_known = 1;
+  }
+  if (!t_stack_low) return 0;
+  uintptr_t sp = (uintptr_t)&here;
+  size_t remaining = sp > t_stack_low ? sp - t_stack_low : 0;
+  size_t frames = remaining > STACK_MARGIN ? (remaining - STACK_MARGIN) / FRAME_BUDGET : 0;
+  if (frames >= WASM_RT_MAX_CALL_STACK_DEPTH) return 0;
+  return (uint32_t)(WASM_RT_MAX_CALL_STACK_DEPTH - frames);
+}
+
 /* ---------- the C interface ---------- */
 
 /* Every entry takes the process-wide lock and sets the trap target. A trap lands back here, marks the
@@ -668,7 +706,7 @@ u32 Z_envZ___syscall_unlinkat(struct Z_env_instance_t* env, u32 dirfd, u32 path,
   if (env->dead) return TVP_TRAPPED;                                              \
   pthread_mutex_lock(&g_lock);                                                    \
   env->longjmp_target = NULL;                                                     \
-  wasm_rt_call_stack_depth = 0;                                                   \
+  wasm_rt_call_stack_depth = depth_baseline();                                    \
   {                                                                               \
     wasm_rt_trap_t trap_ = (wasm_rt_trap_t)wasm_rt_impl_try();                    \
     if (trap_ != WASM_RT_TRAP_NONE) {                                             \
@@ -808,13 +846,55 @@ EXPORT int tvp_load_document(tvp_engine* engine, const void* data, size_t size, 
   LEAVE(TVP_OK);
 }
 
+EXPORT int tvp_load_file(tvp_engine* engine, const char* path, const char* password, tvp_handle* doc,
+                         uint32_t* error) {
+  char real[PATH_MAX];
+  if (!engine || !path || !realpath(path, real)) {
+    if (error) *error = 2;
+    return TVP_FAILED;
+  }
+  struct stat st;
+  if (stat(real, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (error) *error = 2;
+    return TVP_FAILED;
+  }
+  ENTER(engine)
+  Z_pdfium_instance_t* m = &env->module;
+  size_t n = strlen(real) + 1;
+  uint32_t name = Z_pdfiumZ_malloc(m, (uint32_t)n);
+  uint32_t pw = 0;
+  size_t pn = password ? strlen(password) + 1 : 0;
+  if (password) pw = Z_pdfiumZ_malloc(m, (uint32_t)pn);
+  if (!name || (password && !pw)) {
+    if (name) Z_pdfiumZ_free(m, name);
+    if (pw) Z_pdfiumZ_free(m, pw);
+    if (error) *error = 1;
+    LEAVE(TVP_FAILED);
+  }
+  memcpy(at(env, name, n), real, n);
+  if (password) memcpy(at(env, pw, pn), password, pn);
+  /* The file is visible to the engine only while it opens it; it keeps its descriptor afterwards. */
+  snprintf(env->document, sizeof env->document, "%s", real);
+  uint32_t handle = Z_pdfiumZ_FPDF_LoadDocument(m, name, pw);
+  env->document[0] = 0;
+  Z_pdfiumZ_free(m, name);
+  if (pw) Z_pdfiumZ_free(m, pw);
+  if (!handle || !remember_buffer(env, handle, 0)) {
+    if (handle) Z_pdfiumZ_FPDF_CloseDocument(m, handle);
+    if (error) *error = handle ? 1 : Z_pdfiumZ_FPDF_GetLastError(m);
+    LEAVE(TVP_FAILED);
+  }
+  *doc = handle;
+  LEAVE(TVP_OK);
+}
+
 EXPORT int tvp_close_document(tvp_engine* engine, tvp_handle doc) {
   ENTER(engine)
   Z_pdfium_instance_t* m = &env->module;
   for (size_t i = 0; i < sizeof env->docs / sizeof env->docs[0]; ++i) {
     if (env->docs[i].doc == doc && doc != 0) {
       Z_pdfiumZ_FPDF_CloseDocument(m, doc);
-      Z_pdfiumZ_free(m, env->docs[i].buffer);
+      if (env->docs[i].buffer) Z_pdfiumZ_free(m, env->docs[i].buffer);
       env->docs[i].doc = 0;
       env->docs[i].buffer = 0;
       LEAVE(TVP_OK);
@@ -879,15 +959,17 @@ EXPORT int tvp_render(tvp_engine* engine, tvp_handle page, int32_t width, int32_
   Z_pdfium_instance_t* m = &env->module;
   uint32_t bitmap = Z_pdfiumZ_FPDFBitmap_CreateEx(m, (uint32_t)width, (uint32_t)height, 4 /* BGRA */, 0, 0);
   if (!bitmap) LEAVE(TVP_FAILED);
-  Z_pdfiumZ_FPDFBitmap_FillRect(m, bitmap, 0, 0, (uint32_t)width, (uint32_t)height, 0xFFFFFFFFu);
-  Z_pdfiumZ_FPDF_RenderPageBitmap(m, bitmap, page, 0, 0, (uint32_t)width, (uint32_t)height, (uint32_t)rotate,
-                                  (uint32_t)flags);
   uint32_t buffer = Z_pdfiumZ_FPDFBitmap_GetBuffer(m, bitmap);
   uint32_t stride = Z_pdfiumZ_FPDFBitmap_GetStride(m, bitmap);
-  if (!buffer || stride < (uint32_t)width * 4) {
+  if (!buffer || stride < (uint32_t)width * 4 || !span_ok(env, buffer, (uint64_t)stride * (uint64_t)height)) {
     Z_pdfiumZ_FPDFBitmap_Destroy(m, bitmap);
     LEAVE(TVP_FAILED);
   }
+  /* White background, filled natively (the same as FPDFBitmap_FillRect with 0xFFFFFFFF, much faster). */
+  memset(at(env, buffer, (uint64_t)stride * (uint64_t)height), 0xFF, (size_t)stride * (size_t)height);
+  Z_pdfiumZ_FPDF_RenderPageBitmap(m, bitmap, page, 0, 0, (uint32_t)width, (uint32_t)height, (uint32_t)rotate,
+                                  (uint32_t)flags);
+  /* Rendering may grow the heap, which can move linear memory: take the address afresh. */
   const uint8_t* src = at(env, buffer, (uint64_t)stride * (uint64_t)height);
   for (int32_t y = 0; y < height; ++y) memcpy(out + (size_t)y * out_stride, src + (size_t)y * stride, (size_t)width * 4);
   Z_pdfiumZ_FPDFBitmap_Destroy(m, bitmap);
