@@ -26,32 +26,6 @@ constexpr uint64_t kTailWindow = 65'536;
 constexpr uint64_t kMaxTailLines = 200;
 constexpr uintmax_t kMaxSettingsBytes = 52'428'800;
 
-// Replaces each invalid UTF-8 sequence by U+FFFD.
-std::string lossy_utf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  size_t i = 0;
-  while (i < bytes.size()) {
-    size_t j = i + 1;
-    while (j <= bytes.size() && j - i <= 4 && !util::is_valid_utf8(bytes.substr(i, j - i))) ++j;
-    if (j <= bytes.size() && j - i <= 4) {
-      out.append(bytes.substr(i, j - i));
-      i = j;
-    } else {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    }
-  }
-  return out;
-}
-
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
-}
-
 }  // namespace
 
 std::string mask_profile(const std::string& text, std::string_view profile) {
@@ -86,7 +60,7 @@ std::string read_log_tail(uint64_t lines, const platform::Env& env) {
   if (!in) return "";
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return "";
-  std::string text = lossy_utf8(bytes);
+  std::string text = util::lossy_utf8(bytes);
 
   std::vector<std::string_view> all;
   std::string_view rest = text;
@@ -120,7 +94,7 @@ std::vector<std::string> startup_files(lib::AppState& state) {
 void write_report_file(std::string_view path, std::string_view contents) {
   auto target = validate_path(path);
   auto ext = path_extension(path);
-  if (!ext || !ascii_iequals(*ext, "txt")) {
+  if (!ext || !util::ascii_iequals(*ext, "txt")) {
     throw AppError::localized(AppError::general("テキストファイル（.txt）を指定してください"), "native.report.textRequired");
   }
   std::string bytes = "\xEF\xBB\xBF";

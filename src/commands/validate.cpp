@@ -1,21 +1,13 @@
 #include "commands/validate.hpp"
 
 #include "error/error.hpp"
+#include "util/text.hpp"
 
 namespace tavlendo::commands {
 
 using error::AppError;
 
 namespace {
-
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 bool is_sep(char c) { return c == '\\' || c == '/'; }
 
@@ -75,7 +67,7 @@ std::filesystem::path validate_path(std::string_view path) {
 std::filesystem::path validate_pdf_path(std::string_view path) {
   auto p = validate_path(path);
   auto ext = path_extension(path);
-  if (!ext || !ascii_iequals(*ext, "pdf")) {
+  if (!ext || !util::ascii_iequals(*ext, "pdf")) {
     throw AppError::localized(AppError::general("PDFファイルのパスではありません: " + std::string(path)),
                               "native.command.pdfPathRequired")
         .with_param("path", std::string(path));
@@ -86,7 +78,7 @@ std::filesystem::path validate_pdf_path(std::string_view path) {
 std::filesystem::path validate_json_path(std::string_view path) {
   auto p = validate_path(path);
   auto ext = path_extension(path);
-  if (!ext || !ascii_iequals(*ext, "json")) {
+  if (!ext || !util::ascii_iequals(*ext, "json")) {
     throw AppError::localized(AppError::general("設定ファイル（.json）を指定してください"), "native.settings.jsonRequired");
   }
   return p;

@@ -8,6 +8,7 @@
 #include "error/error.hpp"
 #include "files/snapshot.hpp"
 #include "util/ids.hpp"
+#include "util/text.hpp"
 
 namespace tavlendo::files::history {
 
@@ -27,35 +28,6 @@ nlohmann::ordered_json to_json(const FileVersion& v) {
 }
 
 namespace {
-
-// Decodes one UTF-8 code point at s[i]; answers its length (0 when invalid).
-size_t decode(std::string_view s, size_t i, uint32_t& cp) {
-  auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = b(i);
-  size_t n;
-  if (c < 0x80) {
-    cp = c;
-    return 1;
-  } else if (c >= 0xC2 && c <= 0xDF) {
-    n = 2;
-    cp = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    n = 3;
-    cp = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    n = 4;
-    cp = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + n > s.size()) return 0;
-  for (size_t k = 1; k < n; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b(i + k) & 0x3F);
-  }
-  if ((n == 3 && cp < 0x800) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)) || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return n;
-}
 
 // The Unicode White_Space property.
 bool is_white_space(uint32_t cp) {
@@ -107,8 +79,9 @@ uint32_t parse_keep_count(const std::optional<std::string>& value) {
   size_t first = s.size(), last = 0;
   for (size_t i = 0; i < s.size();) {
     uint32_t cp = 0;
-    size_t n = decode(s, i, cp);
-    if (n == 0) return kDefaultKeep;
+    int length = util::utf8_sequence(s, i, &cp);
+    if (length <= 0) return kDefaultKeep;
+    size_t n = static_cast<size_t>(length);
     if (!is_white_space(cp)) {
       if (first == s.size()) first = i;
       last = i + n;

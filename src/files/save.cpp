@@ -10,6 +10,7 @@
 #include "pdf/shape_ap.hpp"
 #include "pdf/validate.hpp"
 #include "util/ids.hpp"
+#include "util/text.hpp"
 
 namespace tavlendo::files::save {
 
@@ -59,19 +60,10 @@ nlohmann::ordered_json to_json(const SaveResult& result) {
 
 namespace {
 
-bool ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 // Steps 1-3 of a save: what must hold before anything is written. Answers whether the target exists.
 bool check_target(const fs::path& target, const SaveOptions& options, platform::FileSystem& fs) {
   auto ext = commands::path_extension(options.targetPath);
-  if (!ext || !ascii_iequals(*ext, "pdf")) {
+  if (!ext || !util::ascii_iequals(*ext, "pdf")) {
     throw AppError::localized(AppError::general("保存先の拡張子は .pdf にしてください"), "native.save.pdfExtension");
   }
   fs::path parent = target.parent_path();

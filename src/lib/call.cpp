@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "util/text.hpp"
+
 namespace tavlendo::lib {
 
 Reply Reply::error(const error::AppError& e) { return {Kind::Reject, e.serialize().dump(), {}}; }
@@ -28,20 +30,9 @@ bool Resolver::answer(Reply reply) const {
 
 bool Resolver::answered() const { return shot_ && shot_->fired.load(); }
 
-static bool ascii_iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 std::optional<std::string_view> Call::header(std::string_view name) const {
   for (const auto& [key, value] : headers) {
-    if (ascii_iequals(key, name)) return std::string_view(value);
+    if (util::ascii_iequals(key, name)) return std::string_view(value);
   }
   return std::nullopt;
 }

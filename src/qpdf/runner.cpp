@@ -15,6 +15,7 @@
 #include "lib/config.hpp"
 #include "paths/temp.hpp"
 #include "util/ids.hpp"
+#include "util/text.hpp"
 
 extern char** environ;
 
@@ -23,35 +24,6 @@ namespace tavlendo::qpdf {
 using error::AppError;
 
 namespace {
-
-// Decodes one UTF-8 sequence at `i`; answers its length, or 0 when it is not well-formed.
-size_t utf8_sequence(std::string_view s, size_t i) {
-  auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = byte(i);
-  if (c < 0x80) return 1;
-  size_t len;
-  uint32_t cp;
-  if (c >= 0xC2 && c <= 0xDF) {
-    len = 2;
-    cp = c & 0x1F;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    len = 3;
-    cp = c & 0x0F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    len = 4;
-    cp = c & 0x07;
-  } else {
-    return 0;
-  }
-  if (i + len > s.size()) return 0;
-  for (size_t k = 1; k < len; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (byte(i + k) & 0x3F);
-  }
-  if ((len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-    return 0;
-  return len;
-}
 
 // Removes the argument file when the run ends, whichever way.
 struct ArgumentFile {
@@ -107,31 +79,6 @@ void write_all(int fd, const std::string& text, const std::filesystem::path& pat
 
 }  // namespace
 
-bool is_valid_utf8(std::string_view text) {
-  for (size_t i = 0; i < text.size();) {
-    size_t n = utf8_sequence(text, i);
-    if (n == 0) return false;
-    i += n;
-  }
-  return true;
-}
-
-std::string lossy_utf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (size_t i = 0; i < bytes.size();) {
-    size_t n = utf8_sequence(bytes, i);
-    if (n == 0) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    } else {
-      out.append(bytes.substr(i, n));
-      i += n;
-    }
-  }
-  return out;
-}
-
 std::string argument_file_name() {
   return std::string(config::kIdentifier) + "-qpdf-" + util::new_uuid_v4() + ".args";
 }
@@ -141,7 +88,7 @@ QpdfOutput run_qpdf(const std::filesystem::path& qpdf, const std::vector<std::st
   // 1. Arguments: checked before anything is written or started.
   std::string text;
   for (const auto& arg : arguments) {
-    if (!is_valid_utf8(arg))
+    if (!util::is_valid_utf8(arg))
       throw AppError::localized(AppError::sidecar("qpdfに渡せない文字を含む引数です"), "native.pdf.invalidArgument");
     if (arg.find('\n') != std::string::npos || arg.find('\r') != std::string::npos)
       throw AppError::localized(AppError::sidecar("qpdfに渡せない文字（改行）を含む引数です"),
@@ -246,7 +193,7 @@ QpdfOutput run_qpdf(const std::filesystem::path& qpdf, const std::vector<std::st
     if (got == pid) {
       out_thread.join();
       err_thread.join();
-      QpdfOutput output{lossy_utf8(out_reader->data), lossy_utf8(err_reader->data), false};
+      QpdfOutput output{util::lossy_utf8(out_reader->data), util::lossy_utf8(err_reader->data), false};
       if (WIFEXITED(status)) {
         int code = WEXITSTATUS(status);
         if (code == 0) return output;

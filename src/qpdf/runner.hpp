@@ -42,9 +42,4 @@ QpdfOutput run_qpdf(const std::filesystem::path& qpdf, const std::vector<std::st
 QpdfOutput check_pdf(const std::filesystem::path& qpdf, const std::filesystem::path& file,
                      const std::optional<std::string>& password, const RunOptions& options = {});
 
-// True when `text` is well-formed UTF-8.
-bool is_valid_utf8(std::string_view text);
-// `bytes` as UTF-8 with every invalid sequence replaced by U+FFFD.
-std::string lossy_utf8(std::string_view bytes);
-
 }  // namespace tavlendo::qpdf

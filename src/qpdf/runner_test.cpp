@@ -143,13 +143,6 @@ TEST(QpdfRunner, ArgumentFileName) {
   EXPECT_EQ(name.substr(name.size() - 5), ".args");
 }
 
-TEST(QpdfRunner, Utf8Helpers) {
-  EXPECT_TRUE(is_valid_utf8("ファイル.pdf"));
-  EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));          // overlong
-  EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));      // surrogate
-  EXPECT_EQ(lossy_utf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
-}
-
 TEST(QpdfRunner, FindsTheBundledProgram) {
   TempDir dir;
   EXPECT_FALSE(find_qpdf_in(dir.path()).has_value());

@@ -2,38 +2,84 @@
 
 namespace tavlendo::util {
 
+int utf8_sequence(std::string_view s, size_t i, uint32_t* cp) {
+  const auto b0 = static_cast<unsigned char>(s[i]);
+  if (b0 < 0x80) {
+    if (cp) *cp = b0;
+    return 1;
+  }
+  int need;
+  uint32_t value;
+  unsigned char lo = 0x80, hi = 0xBF;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    need = 1;
+    value = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    need = 2;
+    value = b0 & 0x0F;
+    if (b0 == 0xE0) lo = 0xA0;  // no overlong forms
+    if (b0 == 0xED) hi = 0x9F;  // no surrogates
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    need = 3;
+    value = b0 & 0x07;
+    if (b0 == 0xF0) lo = 0x90;
+    if (b0 == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return -1;
+  }
+  int taken = 1;
+  for (int k = 0; k < need; ++k) {
+    if (i + taken >= s.size()) return -taken;
+    const auto b = static_cast<unsigned char>(s[i + taken]);
+    if (b < (k == 0 ? lo : 0x80) || b > (k == 0 ? hi : 0xBF)) return -taken;
+    value = (value << 6) | (b & 0x3F);
+    ++taken;
+  }
+  if (cp) *cp = value;
+  return taken;
+}
+
 bool is_valid_utf8(std::string_view s, std::string* message) {
-  size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    size_t need = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3 : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
-    if (need == 0) {
-      if (message) *message = "invalid utf-8 sequence of 1 bytes from index " + std::to_string(i);
-      return false;
+  for (size_t i = 0; i < s.size();) {
+    int n = utf8_sequence(s, i);
+    if (n > 0) {
+      i += static_cast<size_t>(n);
+      continue;
     }
-    size_t k = 1;
-    for (; k < need; ++k) {
-      if (i + k >= s.size()) {
-        if (message) *message = "incomplete utf-8 byte sequence from index " + std::to_string(i);
-        return false;
-      }
-      unsigned char b = static_cast<unsigned char>(s[i + k]);
-      bool ok = (b & 0xC0) == 0x80;
-      if (k == 1) {
-        if (c == 0xE0) ok = b >= 0xA0 && b <= 0xBF;
-        if (c == 0xED) ok = b >= 0x80 && b <= 0x9F;
-        if (c == 0xF0) ok = b >= 0x90 && b <= 0xBF;
-        if (c == 0xF4) ok = b >= 0x80 && b <= 0x8F;
-      }
-      if (!ok) {
-        if (message) *message = "invalid utf-8 sequence of " + std::to_string(k) + " bytes from index " + std::to_string(i);
-        return false;
-      }
+    if (message) {
+      bool incomplete = i + static_cast<size_t>(-n) >= s.size() && static_cast<unsigned char>(s[i]) >= 0xC2 &&
+                        static_cast<unsigned char>(s[i]) <= 0xF4;
+      *message = incomplete ? "incomplete utf-8 byte sequence from index " + std::to_string(i)
+                            : "invalid utf-8 sequence of " + std::to_string(-n) + " bytes from index " + std::to_string(i);
     }
-    i += need;
+    return false;
   }
   return true;
 }
 
+std::string lossy_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size();) {
+    int n = utf8_sequence(bytes, i);
+    if (n > 0) {
+      out.append(bytes.substr(i, static_cast<size_t>(n)));
+      i += static_cast<size_t>(n);
+    } else {
+      out += "\xEF\xBF\xBD";
+      i += static_cast<size_t>(-n);
+    }
+  }
+  return out;
+}
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
 
 }  // namespace tavlendo::util

@@ -1,13 +1,25 @@
 #pragma once
+// Small text helpers shared by every module: UTF-8 checks and repair, ASCII case-insensitive equality.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace tavlendo::util {
 
-// Checks UTF-8 (no overlong forms, no surrogates). On failure `message`, when given, describes the bad
-// sequence: "invalid utf-8 sequence of N bytes from index I" or "incomplete utf-8 byte sequence from
-// index I".
+// The length of the well-formed UTF-8 sequence at s[i] (1 to 4), or the length of its maximal ill-formed
+// subpart negated (at least -1). No overlong forms, no surrogates, nothing above U+10FFFF. When `cp` is
+// given and the sequence is well-formed, it receives the code point.
+int utf8_sequence(std::string_view s, size_t i, uint32_t* cp = nullptr);
+
+// Checks UTF-8. On failure `message`, when given, describes the bad sequence: "invalid utf-8 sequence
+// of N bytes from index I" or "incomplete utf-8 byte sequence from index I".
 bool is_valid_utf8(std::string_view s, std::string* message = nullptr);
+
+// The bytes as valid UTF-8: every maximal ill-formed subpart becomes U+FFFD; valid input is unchanged.
+std::string lossy_utf8(std::string_view bytes);
+
+// Equality ignoring the case of ASCII letters only.
+bool ascii_iequals(std::string_view a, std::string_view b);
 
 }  // namespace tavlendo::util

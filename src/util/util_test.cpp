@@ -50,6 +50,14 @@ TEST(Text, Utf8AndLowerCase) {
   EXPECT_TRUE(is_valid_utf8("日本語 abc"));
   EXPECT_FALSE(is_valid_utf8("\xc0\xaf"));         // overlong
   EXPECT_FALSE(is_valid_utf8("\xed\xa0\x80"));     // surrogate
+  EXPECT_FALSE(is_valid_utf8("\xf4\x90\x80\x80")); // above U+10FFFF
+  EXPECT_EQ(lossy_utf8("a\xff" "b"), "a\xef\xbf\xbd" "b");
+  EXPECT_EQ(lossy_utf8("\xe3\x81"), "\xef\xbf\xbd") << "one maximal ill-formed subpart, one replacement";
+  uint32_t cp = 0;
+  EXPECT_EQ(utf8_sequence("\xe3\x81\x82", 0, &cp), 3);
+  EXPECT_EQ(cp, 0x3042u);
+  EXPECT_TRUE(ascii_iequals("Report.PDF", "report.pdf"));
+  EXPECT_FALSE(ascii_iequals("pdf", "pdfx"));
   EXPECT_EQ(to_lower_unicode("REPORT.PDF ÄÖ İ"), "report.pdf äö i̇");
 }
 
