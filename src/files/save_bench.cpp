@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "bench/corpus.hpp"
 #include "db/connection.hpp"
 #include "files/save.hpp"
 #include "pdf/tools.hpp"
@@ -27,76 +28,19 @@ using namespace tavlendo;
 
 namespace {
 
-fs::path corpus_dir() {
-  if (const char* c = std::getenv("TAVLENDO_CORPUS")) return c;
-  return *qpdf::running_executable_dir() / ".." / ".." / "shared" / "corpus";
-}
+using bench::long_runs;
+using bench::usable_files;
+using bench::work_dir;
 
-fs::path work_dir() {
-  static fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("tavlendo-save-bench-" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
-  return dir;
-}
-
-struct CorpusFile {
-  fs::path path;
-  uintmax_t bytes;
-};
-
-// Corpus files that open without a password and whose pages qpdf counts cleanly, largest first.
-std::vector<CorpusFile> usable_files() {
-  std::ifstream manifest(corpus_dir() / "manifest.tsv");
-  std::string line;
-  std::getline(manifest, line);
-  std::vector<CorpusFile> files;
-  while (std::getline(manifest, line)) {
-    std::vector<std::string> cols;
-    std::stringstream ss(line);
-    std::string col;
-    while (std::getline(ss, col, '\t')) cols.push_back(col);
-    if (cols.size() < 10) continue;
-    bool count_ok = !cols[6].empty() && cols[6].find_first_not_of("0123456789") == std::string::npos &&
-                    cols[6].size() < 6 && std::stoi(cols[6]) > 0;
-    if (!count_ok || (cols[7] != "0" && cols[7] != "3") || cols[9] != "no") continue;
-    files.push_back({corpus_dir() / cols[0], std::stoull(cols[4])});
+// The usable corpus merged until the result reaches 80 MB.
+fs::path merged_80mb() {
+  for (int passes = 1;; ++passes) {
+    auto merged = bench::merged_corpus(passes);
+    if (fs::file_size(merged) >= 80'000'000) return merged;
   }
-  std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.bytes > b.bytes; });
-  return files;
-}
-
-qpdf::RunOptions long_runs() {
-  qpdf::RunOptions o;
-  o.time_limit = std::chrono::minutes(10);
-  return o;
 }
 
 fs::path largest_file() { return usable_files().front().path; }
-
-// The usable corpus merged once per pass until the result reaches 80 MB.
-fs::path merged_80mb() {
-  static fs::path merged = [] {
-    auto files = usable_files();
-    for (int passes = 1;; ++passes) {
-      fs::path out = work_dir() / ("merged-" + std::to_string(passes) + ".pdf");
-      std::vector<std::string> args{"--empty", "--stream-data=uncompress", "--pages"};
-      for (int pass = 0; pass < passes; ++pass) {
-        for (const auto& f : files) {
-          args.push_back(f.path.string());
-          args.push_back("1-z");
-        }
-      }
-      args.push_back("--");
-      args.push_back(out.string());
-      qpdf::run_qpdf("/usr/bin/qpdf", args, long_runs());
-      if (fs::file_size(out) >= 80'000'000) return out;
-      fs::remove(out);
-    }
-  }();
-  return merged;
-}
 
 struct Pipeline {
   std::shared_ptr<pdf::PdfTools> tools = pdf::PdfTools::load_bundled();

@@ -17,6 +17,7 @@
 #include <map>
 #include <sstream>
 
+#include "bench/corpus.hpp"
 #include "pdf/engine.hpp"
 #include "pdf/pdfium_backend.hpp"
 #include "qpdf/find.hpp"
@@ -27,19 +28,12 @@ using namespace tavlendo;
 
 namespace {
 
-fs::path corpus_dir() {
-  if (const char* c = std::getenv("TAVLENDO_CORPUS")) return c;
-  return *qpdf::running_executable_dir() / ".." / ".." / "shared" / "corpus";
-}
+using bench::corpus_dir;
+using bench::long_runs;
+using bench::work_dir;
 
-fs::path work_dir() {
-  static fs::path dir = [] {
-    fs::path d = fs::temp_directory_path() / ("tavlendo-bench-" + std::to_string(::getpid()));
-    fs::create_directories(d);
-    return d;
-  }();
-  return dir;
-}
+// Every usable corpus file twice: about 100 MB and 1,800 pages.
+fs::path merged_file() { return bench::merged_corpus(2); }
 
 fs::path book() { return corpus_dir() / "pdfs" / "pdfjs" / "freeculture.pdf"; }
 
@@ -53,49 +47,6 @@ pdf::PdfEngine& engine() {
     return std::move(std::get<std::unique_ptr<pdf::PdfEngine>>(loaded));
   }();
   return *e;
-}
-
-qpdf::RunOptions long_runs() {
-  qpdf::RunOptions o;
-  o.time_limit = std::chrono::minutes(10);
-  return o;
-}
-
-// The corpus files that open without a password and whose page count qpdf can read, each twice, with
-// their streams stored uncompressed: about 100 MB and 1,800 pages.
-fs::path merged_file() {
-  static fs::path merged = [] {
-    fs::path out = work_dir() / "merged.pdf";
-    fs::path q = "/usr/bin/qpdf";
-    std::ifstream manifest(corpus_dir() / "manifest.tsv");
-    std::string line;
-    std::getline(manifest, line);
-    std::vector<std::string> files;
-    while (std::getline(manifest, line)) {
-      std::vector<std::string> cols;
-      std::stringstream ss(line);
-      std::string col;
-      while (std::getline(ss, col, '\t')) cols.push_back(col);
-      if (cols.size() < 12) continue;
-      bool count_ok = !cols[6].empty() && cols[6].find_first_not_of("0123456789") == std::string::npos &&
-                      cols[6].size() < 6 && std::stoi(cols[6]) > 0;
-      bool check_ok = cols[7] == "0" || cols[7] == "3";
-      if (!count_ok || !check_ok || cols[9] == "user-password") continue;
-      files.push_back((corpus_dir() / cols[0]).string());
-    }
-    std::vector<std::string> args{"--empty", "--stream-data=uncompress", "--pages"};
-    for (int pass = 0; pass < 2; ++pass) {
-      for (const auto& f : files) {
-        args.push_back(f);
-        args.push_back("1-z");
-      }
-    }
-    args.push_back("--");
-    args.push_back(out.string());
-    qpdf::run_qpdf(q, args, long_runs());
-    return out;
-  }();
-  return merged;
 }
 
 int run_command(const std::string& cmd) { return std::system(cmd.c_str()); }
