@@ -77,6 +77,7 @@ TEST(DocumentCommands, SaveReadVersionsRestoreAndDelete) {
   EXPECT_EQ(health["version"], "0.3.9");
   EXPECT_EQ(health["pdfiumReady"], true);
   EXPECT_EQ(health["qpdfReady"], true);
+  EXPECT_EQ(app.call("update_support").json, R"({"enabled":false,"reason":"dev"})") << "no setup-program marker here";
 
   std::string target = (app.docs / "a.pdf").string();
   auto first = app.save(pdf_of(2, "one"), {{"targetPath", target}, {"expectedPageCount", 2}});
