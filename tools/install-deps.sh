@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 PACKAGES=(
   # build
-  build-essential cmake ninja-build pkg-config git ca-certificates
+  build-essential cmake ninja-build pkg-config git ca-certificates ccache
   # back end libraries
   libspdlog-dev libfmt-dev nlohmann-json3-dev libsqlite3-dev libssl-dev uuid-dev libicu-dev
   libqpdf-dev qpdf zlib1g-dev
