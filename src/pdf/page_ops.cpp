@@ -101,19 +101,19 @@ std::vector<uint8_t> apply_page_operations(const fs::path& qpdf, const fs::path&
   // Each output page's file and page number, gathered into runs.
   std::map<std::pair<int64_t, int64_t>, fs::path> blanks;
   std::vector<Run> runs;
-  for (const auto& spec : request.pages) {
+  for (const auto& item : request.pages) {
     fs::path path;
     bool from_current = false;
-    uint64_t page = static_cast<uint64_t>(spec.index) + 1;
-    if (std::holds_alternative<PageSource::Current>(spec.source.value)) {
+    uint64_t page = static_cast<uint64_t>(item.index) + 1;
+    if (std::holds_alternative<PageSource::Current>(item.source.value)) {
       path = current;
       from_current = true;
-    } else if (const auto* file = std::get_if<PageSource::File>(&spec.source.value)) {
+    } else if (const auto* file = std::get_if<PageSource::File>(&item.source.value)) {
       path = paths::validate_pdf_path(file->path);
       struct stat st {};
       if (::stat(path.c_str(), &st) != 0) throw AppError::not_found(file->path);
     } else {
-      const auto& blank = std::get<PageSource::Blank>(spec.source.value);
+      const auto& blank = std::get<PageSource::Blank>(item.source.value);
       std::pair<int64_t, int64_t> key{blank_key(blank.width), blank_key(blank.height)};
       auto found = blanks.find(key);
       if (found == blanks.end()) {
