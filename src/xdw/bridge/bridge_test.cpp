@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Every call of the fake library answers 0 and writes nothing: an empty document.
         Case{"InspectAfterLoad", Library::Complete,
              {"app", "--xdw-bridge", "inspect", "{d}/in.xdw", "{d}/o.json", "ignored"}, 0, "", "o.json",
-             "{\n  \"annotationsShown\": false,\n  \"docuworksVersion\": \"9.0\",\n  \"documents\": [],\n"
+             "{\n  \"annotationsShown\": false,\n  \"documents\": [],\n  \"docuworksVersion\": \"9.0\",\n"
              "  \"hasText\": false,\n  \"kind\": \"xdw\",\n  \"pageCount\": 0,\n  \"pages\": [],\n"
              "  \"protectType\": 0,\n  \"protected\": false,\n  \"signatures\": 0\n}",
              true},
