@@ -26,6 +26,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "testing/pdf_fixtures.hpp"
+#include "util/text.hpp"
 #include "xdw/api/xdwapi_abi.h"
 
 #define STANDIN_EXPORT extern "C" __attribute__((visibility("default")))
@@ -52,64 +54,13 @@ std::recursive_mutex g_lock;
 // ---- text ----
 
 std::string utf16_to_utf8(const char16_t* s) {
-  std::string out;
-  if (!s) return out;
-  for (size_t i = 0; s[i]; ++i) {
-    uint32_t cp = s[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00u);
-      ++i;
-    } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-      cp = 0xFFFD;
-    }
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | (cp >> 6));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | (cp >> 12));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | (cp >> 18));
-      out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  }
-  return out;
+  if (!s) return {};
+  size_t n = 0;
+  while (s[n]) ++n;
+  return tavlendo::util::utf16_to_utf8(s, n);
 }
 
-std::u16string utf8_to_utf16(const std::string& s) {
-  std::u16string out;
-  for (size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    uint32_t cp = 0xFFFD;
-    size_t n = 1;
-    if (c < 0x80) {
-      cp = c;
-    } else if ((c >> 5) == 6 && i + 1 < s.size()) {
-      cp = ((c & 0x1Fu) << 6) | (s[i + 1] & 0x3F);
-      n = 2;
-    } else if ((c >> 4) == 14 && i + 2 < s.size()) {
-      cp = ((c & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3F);
-      n = 3;
-    } else if ((c >> 3) == 30 && i + 3 < s.size()) {
-      cp = ((c & 0x07u) << 18) | ((s[i + 1] & 0x3Fu) << 12) | ((s[i + 2] & 0x3Fu) << 6) | (s[i + 3] & 0x3F);
-      n = 4;
-    }
-    i += n;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out += static_cast<char16_t>(0xD800 + (cp >> 10));
-      out += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-    } else {
-      out += static_cast<char16_t>(cp);
-    }
-  }
-  return out;
-}
+using tavlendo::util::utf8_to_utf16;
 
 std::vector<uint8_t> hex_bytes(const std::string& hex) {
   std::vector<uint8_t> out;
@@ -335,33 +286,12 @@ int write_file(const std::string& path, const std::string& bytes) {
   return out ? kOk : static_cast<int>(0x8007001Du);
 }
 
-// A one-page PDF of the page's size, with the page number drawn as a small mark.
+// A one-page PDF of the page's size with a small mark.
 std::string page_pdf(const Page& page) {
   const double w = page.width * 72.0 / 2540.0, h = page.height * 72.0 / 2540.0;
-  std::vector<std::string> objects = {
-      "<< /Type /Catalog /Pages 2 0 R >>",
-      "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + std::to_string(w) + " " + std::to_string(h) +
-          "] /Contents 4 0 R >>",
-  };
-  const std::string content = "0 0 1 rg 10 10 20 20 re f\n";
-  objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream");
-  std::string out = "%PDF-1.4\n";
-  std::vector<size_t> offsets;
-  for (size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(out.size());
-    out += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (size_t o : offsets) {
-    char line[32];
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", o);
-    out += line;
-  }
-  out += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(xref) + "\n%%EOF\n";
-  return out;
+  return tavlendo::testing::pages_pdf(
+      {tavlendo::testing::PageSpec("0 0 1 rg 10 10 20 20 re f", "/MediaBox [0 0 " + std::to_string(w) + " " +
+                                                                     std::to_string(h) + "]")});
 }
 
 // A white 24-bit bottom-up BMP of the page at `dpi`.
@@ -414,6 +344,25 @@ std::optional<std::vector<uint8_t>> attribute_bytes(const json& value) {
   return out;
 }
 
+// An export that takes only a document handle and a reserved argument: checks both, serves a fault or
+// `serve`, logs the call.
+template <class Serve>
+int document_call(const char* name, XdwDocumentHandle handle, void* reserved, Serve serve) {
+  std::lock_guard guard(g_lock);
+  ojson args{{"handle", handle_label(handle)}, {"reserved", reserved ? json("set") : json(nullptr)}};
+  Document* doc = find_document(handle);
+  int result = kOk;
+  if (!doc || reserved) {
+    result = E_INVALIDARG;
+  } else if (auto f = fault_for(doc->faults, name, {})) {
+    result = *f;
+  } else {
+    result = serve(doc);
+  }
+  log_call(name, std::move(args), result);
+  return result;
+}
+
 }  // namespace
 
 // ---- the exports ----
@@ -456,22 +405,12 @@ STANDIN_EXPORT int XDW_OpenDocumentHandleW(const char16_t* path, XdwDocumentHand
 }
 
 STANDIN_EXPORT int XDW_CloseDocumentHandle(XdwDocumentHandle handle, void* reserved) {
-  std::lock_guard guard(g_lock);
-  ojson args{{"handle", handle_label(handle)}, {"reserved", reserved ? json("set") : json(nullptr)}};
-  Document* doc = find_document(handle);
-  int result = kOk;
-  if (!doc || reserved) {
-    result = E_INVALIDARG;
-  } else if (auto f = fault_for(doc->faults, "XDW_CloseDocumentHandle", {})) {
-    result = *f;
-  }
-  log_call("XDW_CloseDocumentHandle", std::move(args), result);
-  if (doc && !reserved) {
+  return document_call("XDW_CloseDocumentHandle", handle, reserved, [](Document* doc) {
     for (const auto& a : doc->annotations) g_annotations.erase(a.get());
     g_documents.erase(doc);
     delete doc;
-  }
-  return result;
+    return kOk;
+  });
 }
 
 STANDIN_EXPORT int XDW_GetDocumentInformation(XdwDocumentHandle handle, XdwDocumentInfoRecord* info) {
@@ -819,19 +758,8 @@ STANDIN_EXPORT int XDW_GetProtectionInformationW(const char16_t* path, XdwProtec
 }
 
 STANDIN_EXPORT int XDW_GetDocumentSignatureNumber(XdwDocumentHandle handle, void* reserved) {
-  std::lock_guard guard(g_lock);
-  ojson args{{"handle", handle_label(handle)}, {"reserved", reserved ? json("set") : json(nullptr)}};
-  Document* doc = find_document(handle);
-  int result = kOk;
-  if (!doc || reserved) {
-    result = E_INVALIDARG;
-  } else if (auto f = fault_for(doc->faults, "XDW_GetDocumentSignatureNumber", {})) {
-    result = *f;
-  } else {
-    result = doc->signatures;
-  }
-  log_call("XDW_GetDocumentSignatureNumber", std::move(args), result);
-  return result;
+  return document_call("XDW_GetDocumentSignatureNumber", handle, reserved,
+                       [](Document* doc) { return doc->signatures; });
 }
 
 STANDIN_EXPORT int XDW_Finalize(void* reserved) {

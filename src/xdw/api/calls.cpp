@@ -64,61 +64,12 @@ Result<int32_t> check_hresult(int32_t result, std::string_view function) {
 }
 
 std::u16string to_library_path(std::string_view path) {
-  std::u16string out;
-  out.reserve(path.size() + 1);
-  for (size_t i = 0; i < path.size();) {
-    uint32_t cp = 0;
-    const int n = util::utf8_sequence(path, i, &cp);
-    if (n < 0) {
-      cp = 0xFFFD;
-      i += static_cast<size_t>(-n);
-    } else {
-      i += static_cast<size_t>(n);
-    }
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
-  }
+  std::u16string out = util::utf8_to_utf16(path);
   out.push_back(u'\0');
   return out;
 }
 
-std::string from_library_text(const char16_t* units, size_t count) {
-  std::string out;
-  const auto put = [&out](uint32_t cp) {
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-  };
-  for (size_t i = 0; i < count && units[i] != u'\0'; ++i) {
-    const uint32_t u = units[i];
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < count && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-      put(0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00u));
-      ++i;
-    } else if (u >= 0xD800 && u <= 0xDFFF) {
-      put(0xFFFD);
-    } else {
-      put(u);
-    }
-  }
-  return out;
-}
+std::string from_library_text(const char16_t* units, size_t count) { return util::utf16_to_utf8(units, count); }
 
 Result<XdwDocument> open_document(const XdwApi& api, const std::string& path, bool update) {
   const Export e = Export::XDW_OpenDocumentHandleW;
