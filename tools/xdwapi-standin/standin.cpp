@@ -103,6 +103,7 @@ struct Fault {
 
 struct Document {
   std::string label;
+  std::string path;  // the file that was opened
   bool update = false;
   bool binder = false;
   bool annotations_shown = true;
@@ -345,12 +346,14 @@ std::optional<std::vector<uint8_t>> attribute_bytes(const json& value) {
 }
 
 // An export that takes only a document handle and a reserved argument: checks both, serves a fault or
-// `serve`, logs the call.
+// `serve`, logs the call (with "fileExists": whether the opened file is still there, when `log_file`).
 template <class Serve>
-int document_call(const char* name, XdwDocumentHandle handle, void* reserved, Serve serve) {
+int document_call(const char* name, XdwDocumentHandle handle, void* reserved, Serve serve, bool log_file = false) {
   std::lock_guard guard(g_lock);
   ojson args{{"handle", handle_label(handle)}, {"reserved", reserved ? json("set") : json(nullptr)}};
   Document* doc = find_document(handle);
+  struct stat st {};
+  if (doc && log_file) args["fileExists"] = ::stat(doc->path.c_str(), &st) == 0;
   int result = kOk;
   if (!doc || reserved) {
     result = E_INVALIDARG;
@@ -392,6 +395,7 @@ STANDIN_EXPORT int XDW_OpenDocumentHandleW(const char16_t* path, XdwDocumentHand
     } else {
       auto doc = build_document(*root);
       doc->update = mode->option == 1;
+      doc->path = file;
       doc->label = "d" + std::to_string(++g_document_counter);
       Document* raw = doc.release();
       g_documents.insert(raw);
@@ -405,12 +409,15 @@ STANDIN_EXPORT int XDW_OpenDocumentHandleW(const char16_t* path, XdwDocumentHand
 }
 
 STANDIN_EXPORT int XDW_CloseDocumentHandle(XdwDocumentHandle handle, void* reserved) {
-  return document_call("XDW_CloseDocumentHandle", handle, reserved, [](Document* doc) {
-    for (const auto& a : doc->annotations) g_annotations.erase(a.get());
-    g_documents.erase(doc);
-    delete doc;
-    return kOk;
-  });
+  return document_call(
+      "XDW_CloseDocumentHandle", handle, reserved,
+      [](Document* doc) {
+        for (const auto& a : doc->annotations) g_annotations.erase(a.get());
+        g_documents.erase(doc);
+        delete doc;
+        return kOk;
+      },
+      true);
 }
 
 STANDIN_EXPORT int XDW_GetDocumentInformation(XdwDocumentHandle handle, XdwDocumentInfoRecord* info) {

@@ -279,7 +279,8 @@ TEST(InspectVerb, CallLogOfADocument) {
   EXPECT_EQ(calls[12]["args"]["textType"], 0);
   EXPECT_EQ(calls[15]["result"], 4);  // an integer attribute is 4 bytes
 
-  EXPECT_EQ(calls[calls.size() - 2]["args"], (json{{"handle", "d1"}, {"reserved", nullptr}}));
+  // The close comes while the work copy is still there; the finalisation is the last call.
+  EXPECT_EQ(calls[calls.size() - 2]["args"], (json{{"handle", "d1"}, {"reserved", nullptr}, {"fileExists", true}}));
   EXPECT_EQ(calls.back()["args"], (json{{"reserved", nullptr}}));
 
   struct stat st {};
