@@ -119,7 +119,7 @@ std::string store_version(const db::DbPool& pool, const fs::path& history_dir, c
   fs::path version_path;
   for (int n = 1;; ++n) {
     version_path = folder / (n == 1 ? stem + ".pdf" : stem + "-" + std::to_string(n) + ".pdf");
-    int r = platform::copy_file_synced(fsys, file_path, version_path, /*exclusive=*/true);
+    int r = platform::copy_file_synced(fsys, file_path, version_path, /*exclusive=*/true, nullptr, 0600);
     if (r == 0) break;
     if (r == -EEXIST && n < 1000) continue;
     if (r == platform::kNotRegularFile) throw platform::fs_error(r, snapshot::display_text(file_path));

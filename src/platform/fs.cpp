@@ -315,9 +315,9 @@ int write_all(FileSystem& fs, int fd, const void* bytes, size_t size) {
   return 0;
 }
 
-int write_file_synced(FileSystem& fs, const fs::path& path, std::string_view bytes, bool exclusive) {
+int write_file_synced(FileSystem& fs, const fs::path& path, std::string_view bytes, bool exclusive, unsigned mode) {
   int flags = O_WRONLY | O_CREAT | (exclusive ? O_EXCL : O_TRUNC);
-  int fd = fs.open(path, flags, 0666);
+  int fd = fs.open(path, flags, mode);
   if (fd < 0) return fd;
   FdGuard guard(fs, fd);
   if (int r = write_all(fs, fd, bytes.data(), bytes.size()); r != 0) return r;
@@ -325,11 +325,12 @@ int write_file_synced(FileSystem& fs, const fs::path& path, std::string_view byt
   return guard.reset();
 }
 
-int copy_file_synced(FileSystem& fs, const fs::path& from, const fs::path& to, bool exclusive, uint64_t* copied) {
+int copy_file_synced(FileSystem& fs, const fs::path& from, const fs::path& to, bool exclusive, uint64_t* copied,
+                     unsigned mode) {
   int in = open_regular(fs, from);
   if (in < 0) return in;
   FdGuard in_guard(fs, in);
-  int out = fs.open(to, O_WRONLY | O_CREAT | (exclusive ? O_EXCL : O_TRUNC), 0666);
+  int out = fs.open(to, O_WRONLY | O_CREAT | (exclusive ? O_EXCL : O_TRUNC), mode);
   if (out < 0) return out;
   FdGuard out_guard(fs, out);
   std::vector<char> buffer(1 << 20);

@@ -152,11 +152,14 @@ error::AppError fs_error(int rc, std::string_view context);
 // Writes all of `bytes` to the descriptor, retrying short writes and EINTR.
 int write_all(FileSystem& fs, int fd, const void* bytes, size_t size);
 // Creates (or truncates, unless `exclusive`) `path`, writes `bytes`, flushes it to the disk and closes it.
-int write_file_synced(FileSystem& fs, const std::filesystem::path& path, std::string_view bytes, bool exclusive = false);
-// Copies the content of the regular file `from` (open_regular) into a new file `to` (created; truncated unless `exclusive`), flushes the
-// copy to the disk. Answers the number of bytes copied in `copied`.
+// A file it creates gets `mode` (before the umask).
+int write_file_synced(FileSystem& fs, const std::filesystem::path& path, std::string_view bytes, bool exclusive = false,
+                      unsigned mode = 0666);
+// Copies the content of the regular file `from` (open_regular) into a new file `to` (created with `mode`
+// before the umask; truncated unless `exclusive`), flushes the copy to the disk. Answers the number of
+// bytes copied in `copied`.
 int copy_file_synced(FileSystem& fs, const std::filesystem::path& from, const std::filesystem::path& to, bool exclusive,
-                     uint64_t* copied = nullptr);
+                     uint64_t* copied = nullptr, unsigned mode = 0666);
 // Reads a whole regular file (open_regular).
 int read_file(FileSystem& fs, const std::filesystem::path& path, std::string& out);
 // Flushes a folder's entries (after a rename or create inside it) to the disk.
