@@ -146,7 +146,8 @@ describe("shell operations", () => {
 
   test("an event payload nested deeper than 128 levels is refused and the window lives on", async () => {
     const nested = (depth) => "[".repeat(depth) + "]".repeat(depth);
-    await app.execute(`window.__deepEvents = []; addEventListener("deep-test", (e) => window.__deepEvents.push(e.detail));`);
+    await app.execute(
+      `window.__deepEvents = []; addEventListener("deep-test", (e) => window.__deepEvents.push(e.detail));`);
     for (const op of ["plugin:event|emit", "plugin:event|emit_to"]) {
       const body = `{"event":"deep-test","target":"main","payload":${nested(100000)}}`;
       const refused = await ipc(app, encodeURIComponent(op), body);

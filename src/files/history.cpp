@@ -111,7 +111,9 @@ std::string store_version(const db::DbPool& pool, const fs::path& history_dir, c
   const std::string hash = snapshot::sha256_file(file_path, fsys);
 
   const fs::path folder = history_dir / key;
-  if (int r = platform::create_directories(fsys, folder, 0700); r != 0) throw AppError::io(-r, snapshot::display_text(folder));
+  if (int r = platform::create_directories(fsys, folder, 0700); r != 0) {
+    throw AppError::io(-r, snapshot::display_text(folder));
+  }
 
   // The copy is created exclusively: a second version of the same content in the same millisecond gets
   // a numbered name instead of sharing (and later deleting) the first one's file.

@@ -116,7 +116,9 @@ SaveResult write_validate_and_replace(const SaveContext& ctx, std::string bytes,
   if (fixed.bytes) bytes = std::move(*fixed.bytes);
 
   const fs::path out_pdf = work_dir / "out.pdf";
-  if (int rc = platform::write_file_synced(fs, out_pdf, bytes, false, 0600); rc != 0) throw AppError::io(-rc, out_pdf.string());
+  if (int rc = platform::write_file_synced(fs, out_pdf, bytes, false, 0600); rc != 0) {
+    throw AppError::io(-rc, out_pdf.string());
+  }
   set_job_status(ctx.db, job_id, kStatusValidating);
 
   pdf::PageCheck check = ctx.validator->check_page_count(out_pdf, options.password);

@@ -246,7 +246,8 @@ TEST(DocumentCommands, SavesThatFailKeepTheEarlierVersions) {
   }
   EXPECT_EQ(parsed(app.json("list_versions", {{"path", target}})), before) << "no version went, none was added";
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(version_bytes(app, before[static_cast<size_t>(i)]), pdf::testing::bytes_of(pdf_of(1, "v" + std::to_string(2 - i))));
+    EXPECT_EQ(version_bytes(app, before[static_cast<size_t>(i)]),
+              pdf::testing::bytes_of(pdf_of(1, "v" + std::to_string(2 - i))));
   }
   EXPECT_EQ(app.json("read_pdf_file", {{"path", target}}).bytes, pdf::testing::bytes_of(pdf_of(1, "v3")));
   size_t stored = 0;

@@ -122,7 +122,8 @@ bool init_file_log(const std::filesystem::path& folder) {
   // the lock exclusively, so that no other instance is writing (a second launch that merely hands its
   // documents over), may rotate the file.
   struct stat st {};
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && static_cast<uintmax_t>(st.st_size) > kRotateAbove) {
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 &&
+      static_cast<uintmax_t>(st.st_size) > kRotateAbove) {
     std::error_code ec;
     std::filesystem::rename(file, folder / "tavlendo.log.old", ec);  // a failed rename keeps appending
     if (!ec) {

@@ -297,7 +297,8 @@ int open_regular(FileSystem& fs, const fs::path& path) {
 
 error::AppError fs_error(int rc, std::string_view context) {
   if (rc == kNotRegularFile) {
-    return error::AppError::io_other(std::string(context) + (context.empty() ? "" : ": ") + "通常のファイルではありません");
+    std::string prefix = context.empty() ? std::string() : std::string(context) + ": ";
+    return error::AppError::io_other(prefix + "通常のファイルではありません");
   }
   return error::AppError::io(-rc, context);
 }

@@ -33,7 +33,9 @@ struct FileInfo {
   bool is_symlink() const;
 };
 
-enum class FsOp { Stat, Lstat, Open, Read, Write, Fsync, Close, Fchmod, Rename, Unlink, Mkdir, RemoveAll, Readlink, Realpath, Fstat };
+enum class FsOp {
+  Stat, Lstat, Open, Read, Write, Fsync, Close, Fchmod, Rename, Unlink, Mkdir, RemoveAll, Readlink, Realpath, Fstat
+};
 std::string_view op_name(FsOp op);
 
 class FileSystem {

@@ -12,6 +12,7 @@
 
 #include "error/error.hpp"
 #include "config/config.hpp"
+#include "json/reader.hpp"
 #include "shell/assets.hpp"
 #include "shell/gtk_shell.hpp"
 
@@ -25,7 +26,7 @@ std::string dump(const json& value) { return value.dump(-1, ' ', false, json::er
 
 // The deepest nesting the strict JSON reader accepts; deeper page payloads are refused before anything
 // walks them recursively (copying, encoding).
-constexpr size_t kMaxPayloadDepth = 128;
+const size_t kMaxPayloadDepth = tavlendo::json::ParseOptions{}.max_depth;
 
 // Whether `value` nests arrays and objects deeper than `limit`, found without recursion.
 bool nested_deeper_than(const json& value, size_t limit) {

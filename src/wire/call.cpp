@@ -21,7 +21,9 @@ std::string encode_lossy(const Json& value) {
 
 Reply Reply::error(const error::AppError& e) { return {Kind::Reject, encode_lossy(e.serialize()), {}}; }
 
-Reply Reply::shell_text(std::string_view text) { return {Kind::Reject, encode_lossy(nlohmann::json(std::string(text))), {}}; }
+Reply Reply::shell_text(std::string_view text) {
+  return {Kind::Reject, encode_lossy(nlohmann::json(std::string(text))), {}};
+}
 
 struct Resolver::Shot {
   std::function<void(Reply)> sink;
