@@ -144,6 +144,29 @@ describe("shell operations", () => {
     assert.equal(title.json, "● a.pdf - Tavlendo");
   });
 
+  test("an event payload nested deeper than 128 levels is refused and the window lives on", async () => {
+    const nested = (depth) => "[".repeat(depth) + "]".repeat(depth);
+    await app.execute(
+      `window.__deepEvents = []; addEventListener("deep-test", (e) => window.__deepEvents.push(e.detail));`);
+    for (const op of ["plugin:event|emit", "plugin:event|emit_to"]) {
+      const body = `{"event":"deep-test","target":"main","payload":${nested(100000)}}`;
+      const refused = await ipc(app, encodeURIComponent(op), body);
+      assert.equal(refused.status, 400, op);
+      assert.match(refused.json.message, /nested deeper than 128/, op);
+    }
+    const title = await ipc(app, encodeURIComponent("plugin:window|title"));
+    assert.equal(title.status, 200, "the window still answers");
+    const allowed = await ipc(app, encodeURIComponent("plugin:event|emit_to"),
+                              `{"event":"deep-test","target":"main","payload":${nested(128)}}`);
+    assert.equal(allowed.status, 200, "the reader's own limit still passes");
+    let events = [];
+    for (let i = 0; i < 100 && events.length === 0; i++) {
+      await new Promise((r) => setTimeout(r, 50));
+      events = await app.execute("return window.__deepEvents.map((d) => JSON.stringify(d))");
+    }
+    assert.deepEqual(events, [nested(128)]);
+  });
+
   test("the close request goes to a page that listens, and destroy closes the window", async () => {
     await app.execute(`window.__closeRequests = 0; addEventListener("tv-close-requested", () => window.__closeRequests++);`);
     await ipc(app, encodeURIComponent("plugin:event|listen"), JSON.stringify({ event: "tv-close-requested" }));

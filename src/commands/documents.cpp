@@ -27,7 +27,9 @@ wire::Reply raw_reply(const std::string& bytes) {
 
 std::string read_whole_file(const fs::path& path) {
   std::string bytes;
-  if (int rc = platform::read_file(platform::real_fs(), path, bytes); rc != 0) throw AppError::io(-rc, path.string());
+  if (int rc = platform::read_file(platform::real_fs(), path, bytes); rc != 0) {
+    throw platform::fs_error(rc, path.string());
+  }
   return bytes;
 }
 

@@ -1,9 +1,5 @@
 #include "commands/small.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
@@ -13,6 +9,7 @@
 #include "log/log.hpp"
 #include "paths/paths.hpp"
 #include "files/user_file.hpp"
+#include "platform/fs.hpp"
 #include "util/text.hpp"
 #include "util/unicode.hpp"
 
@@ -104,30 +101,24 @@ void write_report_file(std::string_view path, std::string_view contents) {
 
 std::string read_settings_file(std::string_view path) {
   auto target = validate_json_path(path);
-  struct stat st {};
-  if (::stat(target.c_str(), &st) != 0) throw AppError::io(errno, target.string());
-  if (static_cast<uintmax_t>(st.st_size) > kMaxSettingsBytes) {
-    throw AppError::localized(AppError::general("設定ファイルが大きすぎます"), "native.settings.tooLarge");
-  }
-  int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw AppError::io(errno, target.string());
+  auto too_large = [] {
+    return AppError::localized(AppError::general("設定ファイルが大きすぎます"), "native.settings.tooLarge");
+  };
+  platform::FileSystem& fs = platform::real_fs();
+  int fd = platform::open_regular(fs, target);
+  if (fd < 0) throw platform::fs_error(fd, target.string());
+  platform::FdGuard guard(fs, fd);
+  platform::FileInfo info;
+  if (int rc = fs.fstat(fd, info); rc != 0) throw platform::fs_error(rc, target.string());
+  if (info.size > kMaxSettingsBytes) throw too_large();
   std::string text;
   char buffer[65536];
   for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      throw AppError::io(err, target.string());
-    }
+    ssize_t n = fs.read(fd, buffer, sizeof buffer);
+    if (n < 0) throw platform::fs_error(static_cast<int>(n), target.string());
     if (n == 0) break;
     text.append(buffer, static_cast<size_t>(n));
-    if (text.size() > kMaxSettingsBytes) break;  // grew while we read: refuse below
-  }
-  ::close(fd);
-  if (text.size() > kMaxSettingsBytes) {
-    throw AppError::localized(AppError::general("設定ファイルが大きすぎます"), "native.settings.tooLarge");
+    if (text.size() > kMaxSettingsBytes) throw too_large();  // grew while we read
   }
   if (!util::is_valid_utf8(text)) {
     throw AppError::localized(AppError::general("設定ファイルの形式が違います"), "native.settings.invalidFormat");

@@ -104,14 +104,16 @@ uint32_t parse_keep_count(const std::optional<std::string>& value) {
 
 uint32_t history_keep_count(const platform::Env& env) { return parse_keep_count(env.get("TAVLENDO_HISTORY_KEEP")); }
 
-std::string record_version(const db::DbPool& pool, const fs::path& history_dir, const fs::path& file_path,
-                           std::string_view reason, const Seams& seams) {
+std::string store_version(const db::DbPool& pool, const fs::path& history_dir, const fs::path& file_path,
+                          std::string_view reason, const Seams& seams) {
   auto& fsys = *seams.fs;
   const std::string key = snapshot::file_key(file_path, fsys);
   const std::string hash = snapshot::sha256_file(file_path, fsys);
 
   const fs::path folder = history_dir / key;
-  if (int r = platform::create_directories(fsys, folder); r != 0) throw AppError::io(-r, snapshot::display_text(folder));
+  if (int r = platform::create_directories(fsys, folder, 0700); r != 0) {
+    throw AppError::io(-r, snapshot::display_text(folder));
+  }
 
   // The copy is created exclusively: a second version of the same content in the same millisecond gets
   // a numbered name instead of sharing (and later deleting) the first one's file.
@@ -119,9 +121,10 @@ std::string record_version(const db::DbPool& pool, const fs::path& history_dir, 
   fs::path version_path;
   for (int n = 1;; ++n) {
     version_path = folder / (n == 1 ? stem + ".pdf" : stem + "-" + std::to_string(n) + ".pdf");
-    int r = platform::copy_file_synced(fsys, file_path, version_path, /*exclusive=*/true);
+    int r = platform::copy_file_synced(fsys, file_path, version_path, /*exclusive=*/true, nullptr, 0600);
     if (r == 0) break;
     if (r == -EEXIST && n < 1000) continue;
+    if (r == platform::kNotRegularFile) throw platform::fs_error(r, snapshot::display_text(file_path));
     if (r != -EEXIST) fsys.unlink(version_path);  // a partial copy of our own; nothing refers to it
     throw AppError::io(-r, snapshot::display_text(version_path));
   }
@@ -143,7 +146,13 @@ std::string record_version(const db::DbPool& pool, const fs::path& history_dir, 
         .bind(7, reason)
         .run();
   }
-  prune_versions(pool, key, history_keep_count(*seams.env), seams);
+  return id;
+}
+
+std::string record_version(const db::DbPool& pool, const fs::path& history_dir, const fs::path& file_path,
+                           std::string_view reason, const Seams& seams) {
+  std::string id = store_version(pool, history_dir, file_path, reason, seams);
+  prune_file_versions(pool, file_path, history_keep_count(*seams.env), seams);
   return id;
 }
 
@@ -190,8 +199,12 @@ void prune_versions(const db::DbPool& pool, std::string_view file_key, uint32_t 
   }
 }
 
+void prune_file_versions(const db::DbPool& pool, const fs::path& file_path, uint32_t keep, const Seams& seams) {
+  prune_versions(pool, snapshot::file_key(file_path, *seams.fs), keep, seams);
+}
+
 void delete_all_versions(const db::DbPool& pool, const fs::path& file_path, const Seams& seams) {
-  prune_versions(pool, snapshot::file_key(file_path, *seams.fs), 0, seams);
+  prune_file_versions(pool, file_path, 0, seams);
 }
 
 void prune_all_histories(const db::DbPool& pool, const Seams& seams) {

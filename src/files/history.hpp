@@ -38,9 +38,13 @@ uint32_t parse_keep_count(const std::optional<std::string>& value);
 // The keep count read from the environment now.
 uint32_t history_keep_count(const platform::Env& env = platform::process_env());
 
-// Stores a copy of `file_path`'s current content under `history_dir` and answers the new version's id;
-// then prunes that file's versions to the keep count. Two versions never share one stored file, even
-// when they are taken in the same millisecond of the same content. Throws Io, Pool or Database.
+// Stores a copy of `file_path`'s current content under `history_dir` and answers the new version's id,
+// pruning nothing: a save prunes only once it has committed. Two versions never share one stored file,
+// even when they are taken in the same millisecond of the same content. Throws Io, Pool or Database.
+std::string store_version(const db::DbPool& pool, const std::filesystem::path& history_dir,
+                          const std::filesystem::path& file_path, std::string_view reason, const Seams& seams = {});
+
+// store_version, then the file's versions pruned to the keep count read now.
 std::string record_version(const db::DbPool& pool, const std::filesystem::path& history_dir,
                            const std::filesystem::path& file_path, std::string_view reason, const Seams& seams = {});
 
@@ -58,6 +62,10 @@ void delete_version(const db::DbPool& pool, std::string_view id, const Seams& se
 // Deletes every version of `file_key` beyond the newest `keep` (stored file first, errors ignored, then
 // the row). The first failing row delete ends it. The key's folder itself stays.
 void prune_versions(const db::DbPool& pool, std::string_view file_key, uint32_t keep, const Seams& seams = {});
+
+// Deletes every version of the file at `file_path` (by its file key) beyond the newest `keep`.
+void prune_file_versions(const db::DbPool& pool, const std::filesystem::path& file_path, uint32_t keep,
+                         const Seams& seams = {});
 
 // Deletes all stored versions of the file at `file_path`.
 void delete_all_versions(const db::DbPool& pool, const std::filesystem::path& file_path, const Seams& seams = {});

@@ -6,6 +6,7 @@
 #include "files/history.hpp"
 #include "files/replace.hpp"
 #include "files/save_jobs.hpp"
+#include "log/log.hpp"
 #include "paths/paths.hpp"
 #include "pdf/shape_ap.hpp"
 #include "pdf/validate.hpp"
@@ -16,6 +17,8 @@ namespace tavlendo::files::save {
 
 using error::AppError;
 namespace fs = std::filesystem;
+
+constexpr std::string_view kLogTarget = "tavlendo::files::save";
 
 void from_json_value(const json::Value& v, snapshot::FileStamp& out) {
   json::read_struct(v, "FileStamp",
@@ -77,6 +80,9 @@ bool check_target(const fs::path& target, const SaveOptions& options, platform::
   int rc = fs.stat(target, info);
   if (rc == -ENOENT) return false;
   if (rc != 0) throw AppError::io(-rc, snapshot::display_text(target));
+  // Its content is read for the version and the replace swaps a file in: a FIFO or a device would block
+  // or never end.
+  if (!info.is_regular()) throw platform::fs_error(platform::kNotRegularFile, snapshot::display_text(target));
 
   auto current = snapshot::read_open_file(target, fs);
   if (current.read_only) throw AppError::read_only(current.path);
@@ -90,20 +96,29 @@ bool check_target(const fs::path& target, const SaveOptions& options, platform::
 
 namespace {
 
+// How far a run got, for what its end must do with the history.
+struct Progress {
+  uint32_t keep = 0;                           // the keep count read before the version was taken
+  std::optional<std::string> stored_version;  // the version this run took of the old file
+  bool replace_began = false;                  // from here on the target may hold the new bytes
+};
+
 // Steps 4 to 14 of a save, once its job row exists.
 SaveResult write_validate_and_replace(const SaveContext& ctx, std::string bytes, const SaveOptions& options,
                                       bool existed, const std::string& job_id, const fs::path& work_dir,
-                                      const fs::path& temp_path, const Seams& seams) {
+                                      const fs::path& temp_path, const Seams& seams, Progress& progress) {
   platform::FileSystem& fs = *seams.fs;
   const fs::path target = options.targetPath;
-  if (int rc = platform::create_directories(fs, work_dir); rc != 0) throw AppError::io(-rc, work_dir.string());
+  if (int rc = platform::create_directories(fs, work_dir, 0700); rc != 0) throw AppError::io(-rc, work_dir.string());
   set_job_paths(ctx.db, job_id, work_dir, temp_path);
 
   auto fixed = pdf::shape_ap::fix_annotation_appearances(bytes);
   if (fixed.bytes) bytes = std::move(*fixed.bytes);
 
   const fs::path out_pdf = work_dir / "out.pdf";
-  if (int rc = platform::write_file_synced(fs, out_pdf, bytes); rc != 0) throw AppError::io(-rc, out_pdf.string());
+  if (int rc = platform::write_file_synced(fs, out_pdf, bytes, false, 0600); rc != 0) {
+    throw AppError::io(-rc, out_pdf.string());
+  }
   set_job_status(ctx.db, job_id, kStatusValidating);
 
   pdf::PageCheck check = ctx.validator->check_page_count(out_pdf, options.password);
@@ -119,14 +134,13 @@ SaveResult write_validate_and_replace(const SaveContext& ctx, std::string bytes,
   }
 
   SaveResult result;
-  uint32_t keep = history::history_keep_count(*seams.env);
-  if (existed) {
-    if (keep > 0) {
-      result.backupVersionId =
-          history::record_version(ctx.db, ctx.paths->history_dir, target, options.reason.value_or("before_save"), seams);
-    } else {
-      history::delete_all_versions(ctx.db, target, seams);
-    }
+  // Older versions are pruned (or, with a keep count of 0, all dropped) only once the save has committed:
+  // a failing save must not push real versions out of the history.
+  progress.keep = history::history_keep_count(*seams.env);
+  if (existed && progress.keep > 0) {
+    result.backupVersionId =
+        history::store_version(ctx.db, ctx.paths->history_dir, target, options.reason.value_or("before_save"), seams);
+    progress.stored_version = result.backupVersionId;
   }
 
   if (int rc = platform::copy_file_synced(fs, out_pdf, temp_path, true); rc != 0) throw AppError::io(-rc, temp_path.string());
@@ -134,6 +148,7 @@ SaveResult write_validate_and_replace(const SaveContext& ctx, std::string bytes,
   set_job_status(ctx.db, job_id, kStatusReplacing);
 
   result.sha256 = snapshot::sha256_bytes(bytes);
+  progress.replace_began = true;
   replace_with_verify(target, temp_path, existed, result.sha256, seams);
   result.snapshot = snapshot::read_open_file(target, fs);
   result.pageCount = check.pages;
@@ -155,14 +170,25 @@ SaveResult save_pdf(const SaveContext& ctx, std::string bytes, const SaveOptions
   const fs::path work_dir = ctx.paths->jobs_dir / job_id;
   const fs::path temp_path = temp_path_for(job_id, target, fs);
   SaveResult result;
+  Progress progress;
   try {
-    result = write_validate_and_replace(ctx, std::move(bytes), options, existed, job_id, work_dir, temp_path, seams);
+    result = write_validate_and_replace(ctx, std::move(bytes), options, existed, job_id, work_dir, temp_path, seams,
+                                        progress);
   } catch (const std::exception& failure) {
     // Every failure once the row exists: the temporary file goes, the row is failed with the failure's
     // text, the work folder goes, and the caller sees the failure itself.
     const auto* app_error = dynamic_cast<const AppError*>(&failure);
     AppError error = app_error ? *app_error : AppError::general(failure.what());
     fs.unlink(temp_path);
+    // Before the replace the target still holds what the version holds: that copy is only a duplicate.
+    // Once the replace began the target may hold the new bytes, and the version is the old content's.
+    if (progress.stored_version && !progress.replace_began) {
+      try {
+        history::delete_version(ctx.db, *progress.stored_version, seams);
+      } catch (const AppError& e) {
+        log::warn(kLogTarget, "Could not remove the version of a failed save: {}", e.fmt());
+      }
+    }
     try {
       fail_job(ctx.db, job_id, error.fmt());
     } catch (const AppError&) {
@@ -175,6 +201,14 @@ SaveResult save_pdf(const SaveContext& ctx, std::string bytes, const SaveOptions
   // start's recovery to close; the failure path above must not run then.
   set_job_status(ctx.db, job_id, kStatusCommitted);
   fs.remove_all(work_dir);
+  if (existed) {
+    try {
+      history::prune_file_versions(ctx.db, target, progress.keep, seams);
+    } catch (const AppError& e) {
+      // the save itself is done; the next start prunes again
+      log::warn(kLogTarget, "History prune failed: {}", e.fmt());
+    }
+  }
   return result;
 }
 

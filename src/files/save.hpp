@@ -54,8 +54,9 @@ struct SaveContext {
 
 // Runs the pipeline: target checks (extension, folder, read-only, stamp conflict), a job row, the
 // appearance rebuild, out.pdf in the job's work folder, page-count validation, a version of the old file,
-// the verified replace, the new snapshot and the job committed. Throws AppError; every failure after the
-// job row marks it failed and leaves the target untouched (or, past the swap, holding the new bytes).
+// the verified replace, the new snapshot, the job committed and only then the history pruned. Throws
+// AppError; every failure after the job row marks it failed and leaves the target untouched (or, past
+// the swap, holding the new bytes); a version taken by a run that failed before the swap is removed.
 SaveResult save_pdf(const SaveContext& ctx, std::string bytes, const SaveOptions& options, const Seams& seams = {});
 
 }  // namespace tavlendo::files::save

@@ -6,6 +6,7 @@
 
 #include "error/error.hpp"
 #include "files/snapshot.hpp"
+#include "util/text.hpp"
 
 namespace tavlendo::files::save {
 
@@ -27,7 +28,21 @@ fs::path resolve_replace_target(const fs::path& target, platform::FileSystem& fs
 
 fs::path temp_path_for(std::string_view job_id, const fs::path& target, platform::FileSystem& fsys) {
   fs::path real = resolve_replace_target(target, fsys);
-  std::string name = "~$tv-" + std::string(job_id.substr(0, 8)) + "-" + snapshot::display_name(real);
+  std::string name = "~$tv-" + std::string(job_id.substr(0, 8)) + "-";
+  // A name near the file system's limit would not fit behind the prefix: the target's name is cut at a
+  // character boundary so that the whole stays a valid file name.
+  const std::string whole = snapshot::display_name(real);
+  std::string_view rest = whole;
+  size_t room = kMaxFileNameBytes > name.size() ? kMaxFileNameBytes - name.size() : 0;
+  size_t keep = 0;
+  for (size_t at = 0; at < rest.size();) {
+    int length = util::utf8_sequence(rest, at, nullptr);
+    size_t n = static_cast<size_t>(length > 0 ? length : -length);
+    if (at + n > room) break;
+    at += n;
+    keep = at;
+  }
+  name.append(rest.substr(0, keep));
   return real.parent_path() / name;
 }
 

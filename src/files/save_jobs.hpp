@@ -34,8 +34,13 @@ struct JobRow {
 std::filesystem::path resolve_replace_target(const std::filesystem::path& target,
                                              platform::FileSystem& fs = platform::real_fs());
 
+// The longest file name (in bytes) the file systems we write to accept.
+inline constexpr size_t kMaxFileNameBytes = 255;
+
 // The temporary file of job `job_id` beside the real target: "~$tv-" + the first 8 characters of the id
 // + "-" + the target's file name, in the real target's folder (so the final rename stays in one folder).
+// A target's name too long to fit is cut at a character boundary so that the whole name keeps within
+// kMaxFileNameBytes.
 std::filesystem::path temp_path_for(std::string_view job_id, const std::filesystem::path& target,
                                     platform::FileSystem& fs = platform::real_fs());
 

@@ -196,6 +196,10 @@ TEST(SavePipeline, FailureAtEachFileSystemStep) {
     for (const auto& entry : fs::directory_iterator(f.docs)) {
       EXPECT_EQ(entry.path().filename(), "a.pdf") << label;
     }
+    // A version taken before the swap copies what the target still holds and goes with the failure; once
+    // the swap was tried it is the old content's and stays.
+    EXPECT_EQ(history::list_versions(f.pool, target).size(), step.op == platform::FsOp::Rename ? 1u : 0u) << label;
+    EXPECT_EQ(f.files_in(f.app_paths->history_dir), step.op == platform::FsOp::Rename ? 1u : 0u) << label;
     f.faulty.clear();
     EXPECT_EQ(recover_interrupted_jobs(f.pool), 0u) << "nothing is left for the recovery";
   }

@@ -56,8 +56,8 @@ OpenFile read_open_file(const std::filesystem::path& path, platform::FileSystem&
 }
 
 std::string sha256_file(const std::filesystem::path& path, platform::FileSystem& fs) {
-  int fd = fs.open(path, O_RDONLY);
-  if (fd < 0) throw AppError::io(-fd, display_text(path));
+  int fd = platform::open_regular(fs, path);
+  if (fd < 0) throw platform::fs_error(fd, display_text(path));
   platform::FdGuard guard(fs, fd);
   std::vector<char> buffer(1 << 20);
   util::Sha256 hash;

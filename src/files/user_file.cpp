@@ -1,5 +1,7 @@
 #include "files/user_file.hpp"
 
+#include <sys/stat.h>
+
 #include "error/error.hpp"
 #include "files/replace.hpp"
 #include "files/save_jobs.hpp"
@@ -15,6 +17,9 @@ void write_user_file(const std::filesystem::path& target, std::string_view bytes
   platform::FileInfo info;
   bool existed = fs.stat(target, info) == 0;
   if (existed && info.is_dir()) throw AppError::io(EISDIR, target.string());
+  // Writing a file means truncating it, which a read-only file refuses: the rename must not get round
+  // that by putting a new file in its place.
+  if (existed && (info.mode & S_IWUSR) == 0) throw AppError::read_only(snapshot::display_text(target));
 
   auto temp = save::temp_path_for(util::new_uuid_v4(), target, fs);
   if (int rc = platform::write_file_synced(fs, temp, bytes, true); rc != 0) {

@@ -11,8 +11,9 @@
 
 namespace tavlendo::files {
 
-// Throws AppError (Io, or the replace's errors) when the file cannot be written; the target is then
-// untouched and no temporary file stays.
+// Throws AppError (ReadOnly for an existing file without its owner's write permission, Io, or the
+// replace's errors) when the file cannot be written; the target is then untouched and no temporary file
+// stays.
 void write_user_file(const std::filesystem::path& target, std::string_view bytes, const Seams& seams = {});
 
 }  // namespace tavlendo::files

@@ -8,6 +8,8 @@
 #include <cctype>
 #include <chrono>
 #include <future>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -51,19 +53,28 @@ struct App {
 
   std::shared_ptr<wire::AppState> state() const { return shell.state(); }
 
-  wire::Reply call(std::string name, std::variant<std::string, std::vector<uint8_t>> body = std::string("{}"),
-                   std::vector<wire::Header> headers = {}) {
-    std::promise<wire::Reply> answered;
+  // The answer of a call, or nothing when none came within `patience`.
+  std::optional<wire::Reply> try_call(std::string name, std::variant<std::string, std::vector<uint8_t>> body,
+                                      std::vector<wire::Header> headers = {},
+                                      std::chrono::seconds patience = std::chrono::seconds(60)) {
+    auto answered = std::make_shared<std::promise<wire::Reply>>();
+    auto future = answered->get_future();
     wire::Call c;
     c.name = std::move(name);
     c.window = "main";
     c.body = std::move(body);
     c.headers = std::move(headers);
-    c.resolver = wire::Resolver([&](wire::Reply r) { answered.set_value(std::move(r)); });
+    c.resolver = wire::Resolver([answered](wire::Reply r) { answered->set_value(std::move(r)); });
     EXPECT_TRUE(lib::invoke_handler(shell, std::move(c)));
-    auto future = answered.get_future();
-    EXPECT_EQ(future.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+    if (future.wait_for(patience) != std::future_status::ready) return std::nullopt;
     return future.get();
+  }
+  wire::Reply call(std::string name, std::variant<std::string, std::vector<uint8_t>> body = std::string("{}"),
+                   std::vector<wire::Header> headers = {}) {
+    std::string what = name;
+    auto reply = try_call(std::move(name), std::move(body), std::move(headers));
+    EXPECT_TRUE(reply.has_value()) << what << " was never answered";
+    return reply ? std::move(*reply) : wire::Reply::shell_text("never answered");
   }
   wire::Reply json(std::string name, const nlohmann::ordered_json& args) { return call(std::move(name), args.dump()); }
   wire::Reply save(const std::string& pdf, const nlohmann::ordered_json& options) {

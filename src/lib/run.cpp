@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "error/error.hpp"
 #include "lib/setup.hpp"
 #include "lib/startup.hpp"
 #include "wire/state.hpp"
@@ -22,7 +23,16 @@ int run(int argc, char** argv, const ShellRunner& run_shell) {
   }
 
   // Application mode: file log, then the documents named on the command line.
-  if (auto folder = paths::log_folder()) log::init_file_log(*folder);
+  if (auto folder = paths::log_folder()) {
+    try {
+      // The log comes before the setup step: its folders must be private from the start.
+      paths::ensure_private_dir(folder->parent_path());
+      paths::ensure_private_dir(*folder);
+      log::init_file_log(*folder);
+    } catch (const error::AppError&) {
+      // no private folder for the log: run without one, as when the log cannot be opened
+    }
+  }
 
   std::error_code ec;
   auto cwd = std::filesystem::current_path(ec);

@@ -1,9 +1,5 @@
 #include "lib/setup.hpp"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-
 #include "db/connection.hpp"
 #include "error/error.hpp"
 #include "files/history.hpp"
@@ -20,30 +16,15 @@ namespace tavlendo::lib {
 using error::AppError;
 namespace fs = std::filesystem;
 
-namespace {
-
-// Creates `dir` and its missing parents; folders we create are private to the user.
-void create_private_dirs(const fs::path& dir) {
-  fs::path partial;
-  for (const auto& part : dir) {
-    partial /= part;
-    if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) throw AppError::io(errno, partial.string());
-  }
-  struct stat st {};
-  if (::stat(dir.c_str(), &st) != 0) throw AppError::io(errno, dir.string());
-  if (!S_ISDIR(st.st_mode)) throw AppError::io(ENOTDIR, dir.string());
-}
-
-}  // namespace
-
 void setup_application(wire::Shell& shell, std::shared_ptr<wire::WaitingDocuments> waiting, const SetupOptions& options) {
   auto data_dir = paths::data_dir(*options.env);
   if (!data_dir) throw AppError::io_other("the local application-data folder cannot be determined");
   auto app_paths = std::make_shared<const paths::AppPaths>(paths::app_data_layout(*data_dir));
 
   locale::LocaleBootstrap locale = locale::probe_locale_bootstrap(*app_paths, *options.env);
-  create_private_dirs(app_paths->history_dir);
-  create_private_dirs(app_paths->jobs_dir);
+  paths::ensure_private_dir(app_paths->data_dir);
+  paths::ensure_private_dir(app_paths->history_dir);
+  paths::ensure_private_dir(app_paths->jobs_dir);
 
   std::shared_ptr<db::DbPool> pool;
   try {

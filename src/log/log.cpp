@@ -1,7 +1,11 @@
 #include "log/log.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <ctime>
@@ -100,17 +104,36 @@ std::string format_record(std::chrono::system_clock::time_point time, Level leve
   return out;
 }
 
+namespace {
+
+int open_log_file(const std::filesystem::path& file) {
+  return ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+}
+
+}  // namespace
+
 bool init_file_log(const std::filesystem::path& folder) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) return false;
+  // The log holds paths of the user's documents: its folder and file are the user's alone.
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return false;
   auto file = folder / "tavlendo.log";
-  auto size = std::filesystem::file_size(file, ec);
-  if (!ec && size > kRotateAbove) {
-    std::filesystem::rename(file, folder / "tavlendo.log.old", ec);  // a failed rename keeps appending
-  }
-  int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  int fd = open_log_file(file);
   if (fd < 0) return false;
+  // Every process writing the log holds a shared lock on it for as long as it runs. Only one that gets
+  // the lock exclusively, so that no other instance is writing (a second launch that merely hands its
+  // documents over), may rotate the file.
+  struct stat st {};
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 &&
+      static_cast<uintmax_t>(st.st_size) > kRotateAbove) {
+    std::error_code ec;
+    std::filesystem::rename(file, folder / "tavlendo.log.old", ec);  // a failed rename keeps appending
+    if (!ec) {
+      ::close(fd);
+      fd = open_log_file(file);
+      if (fd < 0) return false;
+    }
+  }
+  ::flock(fd, LOCK_SH | LOCK_NB);
+  if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0 && st.st_uid == ::geteuid()) ::fchmod(fd, 0600);
   {
     std::lock_guard lock(g_mutex);
     if (g_fd >= 0) ::close(g_fd);

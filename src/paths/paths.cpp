@@ -1,6 +1,12 @@
 #include "paths/paths.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "config/config.hpp"
+#include "error/error.hpp"
 
 namespace tavlendo::paths {
 
@@ -27,6 +33,21 @@ std::optional<std::filesystem::path> log_folder(const platform::Env& env) {
 
 AppPaths app_data_layout(const std::filesystem::path& data_dir) {
   return {data_dir, data_dir / "tavlendo.db", data_dir / "history", data_dir / "jobs"};
+}
+
+void ensure_private_dir(const std::filesystem::path& dir) {
+  using error::AppError;
+  std::filesystem::path partial;
+  for (const auto& part : dir) {
+    partial /= part;
+    if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) throw AppError::io(errno, partial.string());
+  }
+  struct stat st {};
+  if (::stat(dir.c_str(), &st) != 0) throw AppError::io(errno, dir.string());
+  if (!S_ISDIR(st.st_mode)) throw AppError::io(ENOTDIR, dir.string());
+  if ((st.st_mode & 07777) != 0700 && st.st_uid == ::geteuid() && ::chmod(dir.c_str(), 0700) != 0) {
+    throw AppError::io(errno, dir.string());
+  }
 }
 
 bool is_own_temp_name(std::string_view name) {

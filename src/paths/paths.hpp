@@ -29,6 +29,11 @@ std::optional<std::filesystem::path> log_folder(const platform::Env& env = platf
 
 AppPaths app_data_layout(const std::filesystem::path& data_dir);
 
+// Makes `dir` a folder private to the user: missing folders on the way are created with mode 0700, and
+// `dir` itself, when it is ours and open to others (an earlier run under a wider umask), is narrowed to
+// 0700. Use it for the data folder and our folders in it only. Throws AppError (Io).
+void ensure_private_dir(const std::filesystem::path& dir);
+
 // True when the name begins with "com.tavlendo.desktop-", then "xdw" or "qpdf", then "-" (exact case).
 bool is_own_temp_name(std::string_view name);
 

@@ -32,6 +32,7 @@ std::string_view op_name(FsOp op) {
     case FsOp::RemoveAll: return "remove_all";
     case FsOp::Readlink: return "readlink";
     case FsOp::Realpath: return "realpath";
+    case FsOp::Fstat: return "fstat";
   }
   return "?";
 }
@@ -56,6 +57,12 @@ class RealFs final : public FileSystem {
   int lstat(const fs::path& path, FileInfo& out) override {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) return -errno;
+    fill(st, out);
+    return 0;
+  }
+  int fstat(int fd, FileInfo& out) override {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return -errno;
     fill(st, out);
     return 0;
   }
@@ -184,6 +191,10 @@ int FaultyFs::lstat(const fs::path& path, FileInfo& out) {
   if (auto r = intercept(FsOp::Lstat, path)) return static_cast<int>(*r);
   return real_fs().lstat(path, out);
 }
+int FaultyFs::fstat(int fd, FileInfo& out) {
+  if (auto r = intercept(FsOp::Fstat, path_of(fd))) return static_cast<int>(*r);
+  return real_fs().fstat(fd, out);
+}
 int FaultyFs::open(const fs::path& path, int flags, unsigned mode) {
   if (auto r = intercept(FsOp::Open, path)) return static_cast<int>(*r);
   int fd = real_fs().open(path, flags, mode);
@@ -267,6 +278,31 @@ int create_directories(FileSystem& fs, const fs::path& dir, unsigned mode) {
   return r;
 }
 
+int open_regular(FileSystem& fs, const fs::path& path) {
+  FileInfo info;
+  if (int r = fs.stat(path, info); r != 0) return r;
+  if (!info.is_regular()) return kNotRegularFile;
+  // O_NONBLOCK: should the entry be swapped for a FIFO between the two looks, the open still returns.
+  int fd = fs.open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return fd;
+  FdGuard guard(fs, fd);
+  if (int r = fs.fstat(fd, info); r != 0) return r;
+  if (!info.is_regular()) return kNotRegularFile;
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  int owned = guard.get();
+  guard.release();
+  return owned;
+}
+
+error::AppError fs_error(int rc, std::string_view context) {
+  if (rc == kNotRegularFile) {
+    std::string prefix = context.empty() ? std::string() : std::string(context) + ": ";
+    return error::AppError::io_other(prefix + "通常のファイルではありません");
+  }
+  return error::AppError::io(-rc, context);
+}
+
 int write_all(FileSystem& fs, int fd, const void* bytes, size_t size) {
   const char* p = static_cast<const char*>(bytes);
   while (size > 0) {
@@ -282,9 +318,10 @@ int write_all(FileSystem& fs, int fd, const void* bytes, size_t size) {
 
 namespace {
 
-int write_whole_file(FileSystem& fs, const fs::path& path, std::string_view bytes, bool exclusive, bool sync) {
+int write_whole_file(FileSystem& fs, const fs::path& path, std::string_view bytes, bool exclusive, bool sync,
+                     unsigned mode) {
   int flags = O_WRONLY | O_CREAT | (exclusive ? O_EXCL : O_TRUNC);
-  int fd = fs.open(path, flags, 0666);
+  int fd = fs.open(path, flags, mode);
   if (fd < 0) return fd;
   FdGuard guard(fs, fd);
   if (int r = write_all(fs, fd, bytes.data(), bytes.size()); r != 0) return r;
@@ -297,18 +334,19 @@ int write_whole_file(FileSystem& fs, const fs::path& path, std::string_view byte
 }  // namespace
 
 int write_file(FileSystem& fs, const fs::path& path, std::string_view bytes, bool exclusive) {
-  return write_whole_file(fs, path, bytes, exclusive, false);
+  return write_whole_file(fs, path, bytes, exclusive, false, 0666);
 }
 
-int write_file_synced(FileSystem& fs, const fs::path& path, std::string_view bytes, bool exclusive) {
-  return write_whole_file(fs, path, bytes, exclusive, true);
+int write_file_synced(FileSystem& fs, const fs::path& path, std::string_view bytes, bool exclusive, unsigned mode) {
+  return write_whole_file(fs, path, bytes, exclusive, true, mode);
 }
 
-int copy_file_synced(FileSystem& fs, const fs::path& from, const fs::path& to, bool exclusive, uint64_t* copied) {
-  int in = fs.open(from, O_RDONLY);
+int copy_file_synced(FileSystem& fs, const fs::path& from, const fs::path& to, bool exclusive, uint64_t* copied,
+                     unsigned mode) {
+  int in = open_regular(fs, from);
   if (in < 0) return in;
   FdGuard in_guard(fs, in);
-  int out = fs.open(to, O_WRONLY | O_CREAT | (exclusive ? O_EXCL : O_TRUNC), 0666);
+  int out = fs.open(to, O_WRONLY | O_CREAT | (exclusive ? O_EXCL : O_TRUNC), mode);
   if (out < 0) return out;
   FdGuard out_guard(fs, out);
   std::vector<char> buffer(1 << 20);
@@ -328,7 +366,7 @@ int copy_file_synced(FileSystem& fs, const fs::path& from, const fs::path& to, b
 }
 
 int read_file(FileSystem& fs, const fs::path& path, std::string& out) {
-  int fd = fs.open(path, O_RDONLY);
+  int fd = open_regular(fs, path);
   if (fd < 0) return fd;
   FdGuard guard(fs, fd);
   std::string data;

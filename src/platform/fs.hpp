@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "error/error.hpp"
+
 namespace tavlendo::platform {
 
 struct FileInfo {
@@ -31,7 +33,9 @@ struct FileInfo {
   bool is_symlink() const;
 };
 
-enum class FsOp { Stat, Lstat, Open, Read, Write, Fsync, Close, Fchmod, Rename, Unlink, Mkdir, RemoveAll, Readlink, Realpath };
+enum class FsOp {
+  Stat, Lstat, Open, Read, Write, Fsync, Close, Fchmod, Rename, Unlink, Mkdir, RemoveAll, Readlink, Realpath, Fstat
+};
 std::string_view op_name(FsOp op);
 
 class FileSystem {
@@ -40,6 +44,8 @@ class FileSystem {
   // Metadata following links / of the link itself.
   virtual int stat(const std::filesystem::path& path, FileInfo& out) = 0;
   virtual int lstat(const std::filesystem::path& path, FileInfo& out) = 0;
+  // Metadata of an open descriptor.
+  virtual int fstat(int fd, FileInfo& out) = 0;
   // open(2): a descriptor or -errno. O_CLOEXEC is always added.
   virtual int open(const std::filesystem::path& path, int flags, unsigned mode = 0) = 0;
   virtual ssize_t read(int fd, void* buffer, size_t size) = 0;
@@ -81,6 +87,7 @@ class FaultyFs : public FileSystem {
 
   int stat(const std::filesystem::path& path, FileInfo& out) override;
   int lstat(const std::filesystem::path& path, FileInfo& out) override;
+  int fstat(int fd, FileInfo& out) override;
   int open(const std::filesystem::path& path, int flags, unsigned mode = 0) override;
   ssize_t read(int fd, void* buffer, size_t size) override;
   ssize_t write(int fd, const void* buffer, size_t size) override;
@@ -124,6 +131,8 @@ class FdGuard {
   int get() const { return fd_; }
   // Closes now and answers close's result (0 when nothing was open).
   int reset();
+  // Gives the descriptor up without closing it.
+  void release() { fd_ = -1; }
 
  private:
   FileSystem* fs_;
@@ -132,18 +141,31 @@ class FdGuard {
 
 // Creates `dir` and every missing ancestor (mode 0777 before the umask, like create_dir_all).
 int create_directories(FileSystem& fs, const std::filesystem::path& dir, unsigned mode = 0777);
+// Answered instead of a descriptor by open_regular when the entry is not a regular file (FIFO, socket,
+// device, folder). Not an errno value: turn it into an error with fs_error.
+inline constexpr int kNotRegularFile = -0x10000;
+// Opens `path` for reading (links followed) when it is a regular file; anything else answers
+// kNotRegularFile without being read, and without blocking on it: a FIFO without a writer or a device
+// is never waited for. Otherwise a descriptor or -errno.
+int open_regular(FileSystem& fs, const std::filesystem::path& path);
+// The Io error for a failed call's result `rc` (-errno or kNotRegularFile), with `context` (a path) in
+// front.
+error::AppError fs_error(int rc, std::string_view context);
 // Writes all of `bytes` to the descriptor, retrying short writes and EINTR.
 int write_all(FileSystem& fs, int fd, const void* bytes, size_t size);
 // Creates (or truncates, unless `exclusive`) `path`, writes `bytes` and closes it (no flush: for work files
 // that a crash may lose).
 int write_file(FileSystem& fs, const std::filesystem::path& path, std::string_view bytes, bool exclusive = false);
 // Creates (or truncates, unless `exclusive`) `path`, writes `bytes`, flushes it to the disk and closes it.
-int write_file_synced(FileSystem& fs, const std::filesystem::path& path, std::string_view bytes, bool exclusive = false);
-// Copies the content of `from` into a new file `to` (created; truncated unless `exclusive`), flushes the
-// copy to the disk. Answers the number of bytes copied in `copied`.
+// A file it creates gets `mode` (before the umask).
+int write_file_synced(FileSystem& fs, const std::filesystem::path& path, std::string_view bytes, bool exclusive = false,
+                      unsigned mode = 0666);
+// Copies the content of the regular file `from` (open_regular) into a new file `to` (created with `mode`
+// before the umask; truncated unless `exclusive`), flushes the copy to the disk. Answers the number of
+// bytes copied in `copied`.
 int copy_file_synced(FileSystem& fs, const std::filesystem::path& from, const std::filesystem::path& to, bool exclusive,
-                     uint64_t* copied = nullptr);
-// Reads a whole file.
+                     uint64_t* copied = nullptr, unsigned mode = 0666);
+// Reads a whole regular file (open_regular).
 int read_file(FileSystem& fs, const std::filesystem::path& path, std::string& out);
 // Flushes a folder's entries (after a rename or create inside it) to the disk.
 int fsync_dir(FileSystem& fs, const std::filesystem::path& dir);

@@ -436,15 +436,16 @@ void GtkShell::window_geometry_changed(ShellWindow& w) {
   w.geometry.visible = gtk_widget_get_visible(GTK_WIDGET(w.window));
   // Written shortly after the changes settle, so that an abrupt end keeps the last geometry.
   if (w.save_timer) g_source_remove(w.save_timer);
-  w.save_timer = g_timeout_add(
-      400,
+  w.save_timer = g_timeout_add_full(
+      G_PRIORITY_DEFAULT, 400,
       [](gpointer data) -> gboolean {
         auto* pair = static_cast<std::pair<GtkShell*, ShellWindow*>*>(data);
         pair->second->save_timer = 0;
         pair->first->save_geometry(*pair->second);
         return G_SOURCE_REMOVE;
       },
-      new std::pair<GtkShell*, ShellWindow*>(this, &w));
+      new std::pair<GtkShell*, ShellWindow*>(this, &w),
+      [](gpointer data) { delete static_cast<std::pair<GtkShell*, ShellWindow*>*>(data); });
 }
 
 void GtkShell::save_geometry(ShellWindow& w) {

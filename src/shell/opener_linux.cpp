@@ -54,7 +54,11 @@ void LinuxOpener::reveal(const std::filesystem::path& path) {
   }
   // No file manager on the bus (or no bus): show the folder that holds the file.
   if (error) g_error_free(error);
-  open_folder(path.parent_path().empty() ? path : path.parent_path());
+  // "/a/b.pdf/" names the item itself: its folder is the parent once trailing separators are gone.
+  std::string item = path.string();
+  while (item.size() > 1 && item.back() == '/') item.pop_back();
+  std::filesystem::path folder = std::filesystem::path(item).parent_path();
+  open_folder(folder.empty() ? std::filesystem::path(item) : folder);
 }
 
 void RecordingOpener::record(const std::string& line) {

@@ -4,12 +4,15 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
 #include <spdlog/spdlog.h>
 
 #include "error/error.hpp"
 #include "config/config.hpp"
+#include "json/reader.hpp"
 #include "shell/assets.hpp"
 #include "shell/gtk_shell.hpp"
 
@@ -20,6 +23,23 @@ namespace {
 using nlohmann::json;
 
 std::string dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
+
+// The deepest nesting the strict JSON reader accepts; deeper page payloads are refused before anything
+// walks them recursively (copying, encoding).
+const size_t kMaxPayloadDepth = tavlendo::json::ParseOptions{}.max_depth;
+
+// Whether `value` nests arrays and objects deeper than `limit`, found without recursion.
+bool nested_deeper_than(const json& value, size_t limit) {
+  std::vector<std::pair<const json*, size_t>> pending{{&value, 0}};
+  while (!pending.empty()) {
+    auto [node, depth] = pending.back();
+    pending.pop_back();
+    if (!node->is_structured()) continue;
+    if (depth + 1 > limit) return true;
+    for (const auto& child : *node) pending.emplace_back(&child, depth + 1);
+  }
+  return false;
+}
 
 json arguments(const wire::Call& call) {
   const auto* text = std::get_if<std::string>(&call.body);
@@ -254,7 +274,12 @@ void GtkShell::handle_plugin(wire::Call call) {
   }
   if (name == "plugin:event|emit" || name == "plugin:event|emit_to") {
     std::string event = string_arg(args, "event");
-    std::string payload = dump(args.contains("payload") ? args["payload"] : json(nullptr));
+    auto found = args.find("payload");
+    if (found != args.end() && nested_deeper_than(*found, kMaxPayloadDepth)) {
+      throw error::AppError::general("the event payload is nested deeper than " + std::to_string(kMaxPayloadDepth) +
+                                     " levels");
+    }
+    std::string payload = found != args.end() ? dump(*found) : "null";
     if (name == "plugin:event|emit_to") {
       emit_to(string_arg(args, "target"), event, payload);
     } else {

@@ -8,10 +8,21 @@
 
 namespace tavlendo::wire {
 
-Reply Reply::error(const error::AppError& e) { return {Kind::Reject, e.serialize().dump(), {}}; }
+namespace {
+
+// Error texts may carry raw bytes of paths that are not UTF-8: such bytes become U+FFFD instead of
+// making the encoder throw and leave the call unanswered.
+template <typename Json>
+std::string encode_lossy(const Json& value) {
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+}  // namespace
+
+Reply Reply::error(const error::AppError& e) { return {Kind::Reject, encode_lossy(e.serialize()), {}}; }
 
 Reply Reply::shell_text(std::string_view text) {
-  return {Kind::Reject, nlohmann::json(std::string(text)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), {}};
+  return {Kind::Reject, encode_lossy(nlohmann::json(std::string(text))), {}};
 }
 
 struct Resolver::Shot {

@@ -48,7 +48,8 @@ std::optional<std::string> refuse_output(const std::string& path) {
   const auto ext = lower_extension(path);
   if (!ext || (*ext != "pdf" && *ext != "json")) return "書き込み先は .pdf か .json にしてください: " + path;
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) return "書き込み先がすでにあります（上書きしません）: " + path;
+  // lstat: a link counts as present even when it points nowhere.
+  if (::lstat(path.c_str(), &st) == 0) return "書き込み先がすでにあります（上書きしません）: " + path;
   return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #include "xdw/bridge/bridge.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
@@ -70,6 +71,8 @@ TEST_P(BridgeMain, ExitCodeMessagesAndFiles) {
   std::ofstream(temp.path() / "in.xdw") << "not really a document";
   fs::create_directory(temp.path() / "folder.json");
   fs::create_directory(temp.path() / "folder.xdw");
+  ASSERT_EQ(::mkfifo((temp.path() / "fifo.xdw").c_str(), 0600), 0);
+  fs::create_symlink("/dev/null", temp.path() / "device.xdw");
   fs::create_directory(temp.path() / "sys");
   std::ofstream(temp.path() / "sys" / "xdwapi.dll") << "\x7f" "ELF but truncated";
 
@@ -153,6 +156,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ConvertFolderInput", Library::Complete,
              {"--xdw-bridge", "convert", "{d}/folder.xdw", "{d}/o.pdf", "{d}/r.json"}, 1,
              kIoMissing + "{d}/folder.xdw\n", "r.json", report_text("null", "io", kIoMissing + "{d}/folder.xdw"),
+             true},
+        // Only a regular file is a document: a FIFO would block the library forever, a device never end.
+        Case{"InspectFifoInput", Library::Unset, {"--xdw-bridge", "inspect", "{d}/fifo.xdw", "{d}/o.json"}, 1,
+             kIoMissing + "{d}/fifo.xdw\n", "o.json", report_text("null", "io", kIoMissing + "{d}/fifo.xdw"), false},
+        Case{"ConvertDeviceInput", Library::Complete,
+             {"--xdw-bridge", "convert", "{d}/device.xdw", "{d}/o.pdf", "{d}/r.json"}, 1,
+             kIoMissing + "{d}/device.xdw\n", "r.json", report_text("null", "io", kIoMissing + "{d}/device.xdw"),
              true},
         Case{"InspectUnset", Library::Unset, {"--xdw-bridge", "inspect", "{d}/in.xdw", "{d}/O.JSON"}, 3,
              kNotInstalled + "\n", "O.JSON", report_text("null", "not_installed", kNotInstalled), false},

@@ -103,9 +103,10 @@ void write_value(std::string& out, const nlohmann::json& v, int depth) {
   }
 }
 
-// Writes all of `text` to `path`; answers 0 or the errno of the failure.
+// Writes all of `text` to the new file `path`; answers 0 or the errno of the failure. Something already at
+// the path, a link included (dangling or not), is never written through: the create fails instead.
 int write_whole_file(const std::string& path, const std::string& text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return errno;
   size_t done = 0;
   while (done < text.size()) {

@@ -15,7 +15,8 @@ namespace tavlendo::xdw::bridge {
 // No final line feed.
 std::string render_json(const nlohmann::json& value);
 
-// Writes render_json(value) to `path`, creating the file or replacing its content. Answers 0 when
+// Writes render_json(value) to the new file `path` (created exclusively, a link at the path never
+// followed: anything already there makes it fail). Answers 0 when
 // written; otherwise prints "結果を書き込めません: {path}: {error}" on `err` and answers 1.
 int write_json_file(const std::string& path, const nlohmann::json& value, std::ostream& err);
 

@@ -40,15 +40,24 @@ TEST(BridgeJson, RenderTable) {
   for (const auto& [value, text] : cases) EXPECT_EQ(render_json(value), text) << text;
 }
 
-TEST(BridgeJson, WriteFileReplacesContentAndReportsFailures) {
+TEST(BridgeJson, WriteFileCreatesOnlyNewFilesAndReportsFailures) {
   tavlendo::testing::TempDir dir;
   const std::string path = dir.str() + "/out.json";
-  std::ofstream(path) << "an older and much longer content";
   std::ostringstream err;
   EXPECT_EQ(write_json_file(path, json{{"k", "v"}}, err), 0);
   std::ifstream in(path);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "{\n  \"k\": \"v\"\n}");
   EXPECT_EQ(err.str(), "");
+
+  // Whatever is already at the path stays as it is, and a link is never followed.
+  const std::string link = dir.str() + "/link.json";
+  std::filesystem::create_symlink(dir.str() + "/elsewhere.json", link);
+  for (const std::string& taken : {path, link}) {
+    std::ostringstream refused;
+    EXPECT_EQ(write_json_file(taken, json::object(), refused), 1) << taken;
+    EXPECT_EQ(refused.str(), "結果を書き込めません: " + taken + ": File exists (os error 17)\n");
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.str() + "/elsewhere.json"));
 
   const std::string bad = dir.str() + "/missing/out.json";
   EXPECT_EQ(write_json_file(bad, json::object(), err), 1);

@@ -8,7 +8,8 @@
 
 namespace tavlendo::xdw::convert {
 
-// Nothing when `path` names an existing entry that is not a folder (links followed); otherwise the Io
+// Nothing when `path` names an existing regular file (links followed); otherwise (missing, a folder, a
+// FIFO, a socket, a device) the Io
 // error "ファイルが見つかりません: {path}" with the path as the caller wrote it.
 std::optional<XdwError> check_input_file(const std::string& path);
 
