@@ -7,6 +7,7 @@
 #include "commands/documents.hpp"
 #include "commands/invoke.hpp"
 #include "commands/page_geometry.hpp"
+#include "commands_tools/tools.hpp"
 
 namespace tavlendo::lib {
 
@@ -46,6 +47,9 @@ constexpr auto kCommands = std::to_array<Command>({
     {"pdf_info", commands::pdf_info_future},
     {"open_print_preview", commands::open_print_preview_invoke},
     {"page_geometry", commands::page_geometry_invoke},
+    {"fonts_present", commands::fonts_present_invoke},
+    {"add_text_block", commands_tools::add_text_block_future},
+    {"apply_overlay", commands_tools::apply_overlay_future},
 });
 
 constexpr size_t kShortestName = 8;

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
 #include "pdf/engine.hpp"
 #include "pdf/pdfium_backend.hpp"
 #include "testing/pdf_fixtures.hpp"
@@ -36,6 +40,18 @@ inline std::unique_ptr<PdfEngine> make_engine(std::vector<std::string> font_root
     return nullptr;
   }
   return std::move(std::get<std::unique_ptr<PdfEngine>>(loaded));
+}
+
+// The PDF encrypted with AES-256 under the passwords (an empty user password opens it without one).
+inline std::vector<uint8_t> encrypted_pdf(const std::string& pdf, const char* user, const char* owner) {
+  QPDF doc;
+  doc.processMemoryFile("fixture.pdf", pdf.data(), pdf.size());
+  QPDFWriter writer(doc);
+  writer.setOutputMemory();
+  writer.setR6EncryptionParameters(user, owner, true, true, true, true, true, true, qpdf_r3p_full, true);
+  writer.write();
+  auto buffer = writer.getBufferSharedPointer();
+  return std::vector<uint8_t>(buffer->getBuffer(), buffer->getBuffer() + buffer->getSize());
 }
 
 }  // namespace tavlendo::pdf::testing

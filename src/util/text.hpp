@@ -19,6 +19,21 @@ bool is_valid_utf8(std::string_view s, std::string* message = nullptr);
 // The bytes as valid UTF-8: every maximal ill-formed subpart becomes U+FFFD; valid input is unchanged.
 std::string lossy_utf8(std::string_view bytes);
 
+// Appends the UTF-8 form of the code point (a scalar value up to U+10FFFF).
+void append_utf8(std::string& out, uint32_t cp);
+
+// The code points of UTF-8 text; every maximal ill-formed subpart becomes U+FFFD.
+std::u32string code_points(std::string_view text);
+
+// UTF-8 text from code points.
+std::string from_code_points(std::u32string_view text);
+
+// The Unicode White_Space property.
+bool is_white_space(uint32_t cp);
+
+// True when the UTF-8 text is empty or holds only White_Space characters.
+bool is_blank(std::string_view text);
+
 // Equality ignoring the case of ASCII letters only.
 bool ascii_iequals(std::string_view a, std::string_view b);
 
