@@ -98,8 +98,11 @@ std::string postscript_name(FT_Face face) {
   for (FT_UInt i = 0; i < count; ++i) {
     FT_SfntName rec;
     if (FT_Get_Sfnt_Name(face, i, &rec) != 0 || rec.name_id != 6) continue;
+    // Name records are sorted by platform, so a Macintosh record stands before the Unicode ones: the
+    // first record of a Unicode platform counts.
     bool utf16 = rec.platform_id == 0 || (rec.platform_id == 3 && (rec.encoding_id == 0 || rec.encoding_id == 1));
-    if (utf16 && rec.string_len % 2 == 0) {
+    if (!utf16) continue;
+    if (rec.string_len % 2 == 0) {
       std::string decoded;
       bool ok = true;
       for (FT_UInt k = 0; k + 1 < rec.string_len && ok; k += 2) {
