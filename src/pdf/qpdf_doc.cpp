@@ -25,6 +25,11 @@ LoadedDocument load_document(std::span<const uint8_t> bytes, const AppError& enc
     throw AppError::pdf(std::string("PDFの解析に失敗しました: ") + e.what());
   }
   if (is_encrypted(*doc.qpdf)) throw encrypted;
+  // The reader rebuilds damaged files as far as it can; one left without a catalog would be written
+  // out as a file no viewer opens.
+  QPDFObjectHandle root = doc.qpdf->getTrailer().getKey("/Root");
+  if (!root.isDictionary()) throw AppError::pdf("PDFの解析に失敗しました: no document catalog (/Root)");
+  if (!root.isIndirect()) doc.qpdf->getTrailer().replaceKey("/Root", doc.qpdf->makeIndirectObject(root));
   try {
     // Walking the page tree can fail after a successful load (a /Pages loop, say).
     doc.pages = doc.qpdf->getAllPages();
