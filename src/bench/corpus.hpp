@@ -83,4 +83,12 @@ inline std::filesystem::path merged_corpus(int passes) {
   return out;
 }
 
+// The usable corpus merged as often as it takes to reach `bytes`.
+inline std::filesystem::path merged_corpus_of_at_least(uintmax_t bytes) {
+  for (int passes = 1;; ++passes) {
+    auto merged = merged_corpus(passes);
+    if (std::filesystem::file_size(merged) >= bytes) return merged;
+  }
+}
+
 }  // namespace tavlendo::bench

@@ -37,6 +37,7 @@ TEST(EmbedSystemFont, KeysFacesAndPermissions) {
       {"yumincho", "IPAGothic", false},  // fsType 4
       {"hgmaru", "IPAGothic", false},    // fsType 8, found in a subfolder
       {"hgsoei", std::nullopt, false},   // fsType 0x0100: no subsetting
+      {"hgkaisho", "TavlendoFont", false},  // PostScript names on the Macintosh platform only
       {"yugothic", std::nullopt, false}, // CFF outlines
       {"udmincho", std::nullopt, false}, // no file
       {"", std::nullopt, false},

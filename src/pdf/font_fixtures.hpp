@@ -49,6 +49,23 @@ inline std::string with_fs_type(std::string font, uint16_t fs_type) {
   throw std::runtime_error("no OS/2 table");
 }
 
+// The font with every name record of the Windows platform moved to the Macintosh platform.
+inline std::string with_mac_names_only(std::string font) {
+  uint16_t tables = static_cast<uint16_t>((uint8_t(font[4]) << 8) | uint8_t(font[5]));
+  for (uint16_t i = 0; i < tables; ++i) {
+    size_t rec = 12 + 16 * size_t(i);
+    if (font.compare(rec, 4, "name") != 0) continue;
+    size_t at = be32(font, rec + 8);
+    size_t count = (uint8_t(font[at + 2]) << 8) | uint8_t(font[at + 3]);
+    for (size_t r = 0; r < count; ++r) {
+      size_t record = at + 6 + 12 * r;
+      if (font[record] == 0 && (font[record + 1] == 3 || font[record + 1] == 0)) font[record + 1] = 1;
+    }
+    return font;
+  }
+  throw std::runtime_error("no name table");
+}
+
 // A TrueType collection of single-face fonts, in order.
 inline std::string make_ttc(const std::vector<std::string>& fonts) {
   std::string out = "ttcf";
@@ -87,6 +104,7 @@ inline std::string make_ttc(const std::vector<std::string>& fonts) {
 //   yumin.ttf              IPAGothic, fsType 4                    sub/HGRSMP.TTF     IPAGothic, fsType 8
 //   HGRSGU.TTC             IPAGothic, fsType 0x0100               UDDigiKyokashoN-R.ttc  DejaVu Sans (composite glyphs)
 //   YuGothM.ttc            a link to Noto Sans CJK (CFF outlines)
+//   HGRSKP.TTF             IPAGothic with Macintosh name records only
 inline const std::filesystem::path& font_fixture_folder() {
   static tavlendo::testing::TempDir dir;
   static bool made = false;
@@ -103,6 +121,7 @@ inline const std::filesystem::path& font_fixture_folder() {
     put("sub/HGRSMP.TTF", with_fs_type(gothic, 8));
     put("HGRSGU.TTC", with_fs_type(gothic, 0x0100));
     put("UDDigiKyokashoN-R.ttc", file_bytes(kDejaVuSans));
+    put("HGRSKP.TTF", with_mac_names_only(gothic));
     std::filesystem::create_symlink(kNotoCjk, root / "YuGothM.ttc");
     made = true;
   }
