@@ -146,8 +146,12 @@ TEST(LoadDocument, RefusesGarbageLoopsAndEncryption) {
     return std::string("loaded");
   };
   EXPECT_EQ(reason("garbage").rfind("PDFの解析に失敗しました: ", 0), 0u);
-  std::string loop = reason(build_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [2 0 R] /Count 1 >>"}));
-  EXPECT_TRUE(loop == "loaded" || loop.rfind("PDFの解析に失敗しました: ", 0) == 0) << loop;
+  // The reader loads a /Pages loop and throws only when the pages are walked.
+  std::string loop = reason(build_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                       "<< /Type /Pages /Kids [2 0 R] /Parent 2 0 R >>"}));
+  EXPECT_EQ(loop.rfind("PDFの解析に失敗しました: ", 0), 0u) << loop;
+  EXPECT_NE(loop.find("Loop detected"), std::string::npos) << loop;
+  EXPECT_EQ(reason(build_pdf({"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [] /Count 0 >>"})), "loaded");
   auto plain = tavlendo::testing::one_page_pdf("");
   for (const char* user : {"", "secret"}) {
     auto locked = testing::encrypted_pdf(plain, user, "owner");
