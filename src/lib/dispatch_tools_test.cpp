@@ -85,6 +85,23 @@ TEST_F(ToolCommands, WorkErrorsAndBlankText) {
   EXPECT_NE(garbage.json.find("PDFの解析に失敗しました: "), std::string::npos) << garbage.json;
 }
 
+TEST_F(ToolCommands, CallsRunSideBySideAndEachAnswersItsOwn) {
+  std::vector<std::future<Reply>> replies;
+  for (size_t pages : {1u, 3u, 2u, 4u}) {
+    replies.push_back(std::async(std::launch::async, [this, pages] {
+      return call("apply_overlay", pdf(pages), std::pair{std::string("x-overlay"), kNumbers});
+    }));
+  }
+  size_t expected[] = {1, 3, 2, 4};
+  for (size_t k = 0; k < replies.size(); ++k) {
+    Reply r = replies[k].get();
+    ASSERT_EQ(r.kind, Reply::Kind::Raw) << r.json;
+    QPDF q;
+    q.processMemoryFile("r.pdf", reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size());
+    EXPECT_EQ(q.getAllPages().size(), expected[k]);
+  }
+}
+
 TEST_F(ToolCommands, FontsPresentAnswersOneFlagPerName) {
   auto reply = call("fonts_present", std::string(R"({"files":["ipag.ttf","a\\ipag.ttf","",".."]})"), std::nullopt);
   EXPECT_EQ(reply.json, "[true,false,false,false]");

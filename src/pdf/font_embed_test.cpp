@@ -168,6 +168,12 @@ TEST(FontFilesPresent, NamesInFoldersAndSubfolders) {
                                roots),
             (std::vector<bool>{true, true, false, false, false, false, false, false, false}));
   EXPECT_EQ(font_files_present({}, roots), std::vector<bool>{});
+  // A font installed for the user only.
+  tavlendo::testing::TempDir home;
+  std::filesystem::create_directories(home / ".local/share/fonts/custom");
+  home.write(".local/share/fonts/custom/user-only.ttf", "x");
+  platform::FakeEnv env{{"HOME", home.str()}};
+  EXPECT_EQ(font_files_present({"user-only.ttf"}, platform::default_font_roots(env)), std::vector<bool>{true});
   EXPECT_EQ(font_files_present({"msgothic.ttc"}, {}), std::vector<bool>{false});
 }
 
