@@ -9,11 +9,13 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git ca-certificates ccache
   # back end libraries
   libspdlog-dev libfmt-dev nlohmann-json3-dev libsqlite3-dev libssl-dev uuid-dev libicu-dev
-  libqpdf-dev qpdf zlib1g-dev
+  libqpdf-dev qpdf zlib1g-dev libfreetype-dev
   # PDF engine build (wasm -> C)
   wabt
   # fonts the PDF engine substitutes for non-embedded Japanese fonts
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk
+  # CMaps for poppler (non-embedded Japanese fonts); a font with composite glyphs for the subsetter's tests
+  poppler-data fonts-dejavu-core
   # desktop shell
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev
   # tests

@@ -4,6 +4,7 @@
 #include "commands/wire.hpp"
 #include "config/config.hpp"
 #include "locale/locale.hpp"
+#include "pdf/freetext_ap.hpp"
 #include "update/update.hpp"
 
 namespace tavlendo::commands {
@@ -72,6 +73,15 @@ void open_web_link_invoke(wire::Shell& shell, wire::Call call) {
   answer(call, [&] {
     open_web_link(shell.opener(), Args(call).string("url"));
     return wire::Reply::null();
+  });
+}
+
+void fonts_present_invoke(wire::Shell&, wire::Call call) {
+  answer(call, [&] {
+    auto present = pdf::freetext_ap::font_files_present(Args(call).strings("files"));
+    nlohmann::ordered_json out = nlohmann::ordered_json::array();
+    for (bool p : present) out.push_back(p);
+    return json_reply(out);
   });
 }
 

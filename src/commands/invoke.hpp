@@ -17,5 +17,7 @@ void write_settings_file_invoke(wire::Shell& shell, wire::Call call);
 void update_support_invoke(wire::Shell& shell, wire::Call call);
 void update_log_invoke(wire::Shell& shell, wire::Call call);
 void open_web_link_invoke(wire::Shell& shell, wire::Call call);
+// fonts_present {files}: for each font file name, whether the font folders hold it.
+void fonts_present_invoke(wire::Shell& shell, wire::Call call);
 
 }  // namespace tavlendo::commands

@@ -29,12 +29,7 @@ nlohmann::ordered_json to_json(const FileVersion& v) {
 
 namespace {
 
-// The Unicode White_Space property.
-bool is_white_space(uint32_t cp) {
-  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
-         cp == 0x3000;
-}
+using util::is_white_space;
 
 // Formats the time as 20250309T074105128Z (UTC, milliseconds).
 std::string version_time(std::chrono::system_clock::time_point t) {

@@ -8,6 +8,7 @@
 #include "commands/invoke.hpp"
 #include "commands/page_geometry.hpp"
 #include "commands/page_ops.hpp"
+#include "commands_tools/tools.hpp"
 
 namespace tavlendo::lib {
 
@@ -49,6 +50,9 @@ constexpr auto kCommands = std::to_array<Command>({
     {"page_geometry", commands::page_geometry_invoke},
     {"store_page_clip", commands::store_page_clip_future},
     {"apply_page_ops", commands::apply_page_ops_future},
+    {"fonts_present", commands::fonts_present_invoke},
+    {"add_text_block", commands_tools::add_text_block_future},
+    {"apply_overlay", commands_tools::apply_overlay_future},
 });
 
 constexpr size_t kShortestName = 8;

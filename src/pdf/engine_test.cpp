@@ -294,15 +294,5 @@ TEST(PdfiumBackend, PageCountOfFileWordsOpenFailures) {
   EXPECT_FALSE(locked.poisoned());
 }
 
-TEST(PdfiumBackend, DefaultFontRoots) {
-  platform::FakeEnv env{{"HOME", "/home/u"}};
-  EXPECT_EQ(pdfium_backend::default_font_roots(env),
-            (std::vector<std::string>{"/usr/share/fonts", "/home/u/.local/share/fonts"}));
-  env.set("XDG_DATA_HOME", "/data");
-  EXPECT_EQ(pdfium_backend::default_font_roots(env), (std::vector<std::string>{"/usr/share/fonts", "/data/fonts"}));
-  env.set("TAVLENDO_FONT_DIRS", "/a:relative:/b");
-  EXPECT_EQ(pdfium_backend::default_font_roots(env), (std::vector<std::string>{"/a", "/b"}));
-}
-
 }  // namespace
 }  // namespace tavlendo::pdf

@@ -18,28 +18,6 @@ std::optional<std::filesystem::path> bundled_library_path() {
   return *dir / "resources" / "libpdfium.so";
 }
 
-std::vector<std::string> default_font_roots(const platform::Env& env) {
-  std::vector<std::string> roots;
-  if (auto dirs = env.get("TAVLENDO_FONT_DIRS")) {
-    size_t start = 0;
-    while (start <= dirs->size()) {
-      size_t end = dirs->find(':', start);
-      if (end == std::string::npos) end = dirs->size();
-      std::string part = dirs->substr(start, end - start);
-      if (!part.empty() && part[0] == '/') roots.push_back(part);
-      start = end + 1;
-    }
-    return roots;
-  }
-  roots.push_back("/usr/share/fonts");
-  if (auto data = env.get("XDG_DATA_HOME"); data && !data->empty() && (*data)[0] == '/') {
-    roots.push_back(*data + "/fonts");
-  } else if (auto home = env.get("HOME"); home && !home->empty() && (*home)[0] == '/') {
-    roots.push_back(*home + "/.local/share/fonts");
-  }
-  return roots;
-}
-
 namespace {
 
 template <typename Fn>

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "pdf/engine.hpp"
-#include "platform/env.hpp"
+#include "platform/fonts.hpp"
 
 namespace tavlendo::pdf::pdfium_backend {
 
@@ -20,14 +20,10 @@ struct Library;
 // resources/libpdfium.so in the folder of the running executable; none when that folder is unknown.
 std::optional<std::filesystem::path> bundled_library_path();
 
-// The folders PDFium may read fonts from: TAVLENDO_FONT_DIRS (colon-separated) when set, else
-// /usr/share/fonts and the user's fonts folder ($XDG_DATA_HOME/fonts, else ~/.local/share/fonts).
-std::vector<std::string> default_font_roots(const platform::Env& env = platform::process_env());
-
 // Loads the library, binds every entry point and starts the engine. Logs "Loading PDFium from: "
 // first. On failure answers the text "Failed to load PDFium: " followed by the reason.
 std::variant<std::unique_ptr<PdfEngine>, std::string> load_pdfium(
-    const std::filesystem::path& library, std::vector<std::string> font_roots = default_font_roots());
+    const std::filesystem::path& library, std::vector<std::string> font_roots = platform::default_font_roots());
 
 // Opens the file under the lock and counts its pages. Open failures: Pdf "PDFiumで開けません: " and the
 // engine's text; a marked lock: the poisoned-lock error.

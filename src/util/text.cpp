@@ -119,6 +119,24 @@ std::u16string utf8_to_utf16(std::string_view text) {
   return out;
 }
 
+std::u32string code_points(std::string_view text) {
+  std::u32string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    uint32_t cp = 0;
+    int n = utf8_sequence(text, i, &cp);
+    if (n > 0) {
+      out.push_back(cp);
+      i += static_cast<size_t>(n);
+    } else {
+      out.push_back(0xFFFD);
+      i += static_cast<size_t>(-n);
+    }
+  }
+  return out;
+}
+
 std::string utf16_to_utf8(const char16_t* units, size_t count) {
   std::string out;
   for (size_t i = 0; i < count && units[i] != u'\0'; ++i) {
@@ -134,6 +152,26 @@ std::string utf16_to_utf8(const char16_t* units, size_t count) {
     }
   }
   return out;
+}
+
+std::string from_code_points(std::u32string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char32_t c : text) append_utf8(out, c);
+  return out;
+}
+
+bool is_white_space(uint32_t cp) {
+  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
+         cp == 0x3000;
+}
+
+bool is_blank(std::string_view text) {
+  for (char32_t c : code_points(text)) {
+    if (!is_white_space(c)) return false;
+  }
+  return true;
 }
 
 }  // namespace tavlendo::util

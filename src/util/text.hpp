@@ -29,6 +29,18 @@ std::u16string utf8_to_utf16(std::string_view text);
 // surrogate becomes U+FFFD.
 std::string utf16_to_utf8(const char16_t* units, size_t count);
 
+// The code points of UTF-8 text; every maximal ill-formed subpart becomes U+FFFD.
+std::u32string code_points(std::string_view text);
+
+// UTF-8 text from code points.
+std::string from_code_points(std::u32string_view text);
+
+// The Unicode White_Space property.
+bool is_white_space(uint32_t cp);
+
+// True when the UTF-8 text is empty or holds only White_Space characters.
+bool is_blank(std::string_view text);
+
 // Equality ignoring the case of ASCII letters only.
 bool ascii_iequals(std::string_view a, std::string_view b);
 

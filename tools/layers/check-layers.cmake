@@ -6,6 +6,7 @@
 set(LAYERS
   shell      # GTK/WebKit desktop shell
   lib        # process entry: run, setup step, clean-up, start-up documents, command table
+  commands_tools  # PDF editing commands: text blocks, overlays
   commands   # the commands
   ipc        # request wire readers: option headers, bodies
   wire       # Call, Reply, Resolver, the Shell interface, AppState, handler type, runtime pools

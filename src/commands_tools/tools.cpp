@@ -1,0 +1,49 @@
+#include "commands_tools/tools.hpp"
+
+#include "commands/wire.hpp"
+#include "ipc/ipc.hpp"
+
+namespace tavlendo::commands_tools {
+
+using error::AppError;
+
+namespace {
+
+// These commands take the document only as raw bytes; the check comes before the option header.
+void require_raw(const wire::Call& call) {
+  if (!call.is_raw()) {
+    throw AppError::localized(AppError::general("PDFはバイナリで送ってください"), "native.command.pdfBinaryRequired");
+  }
+}
+
+}  // namespace
+
+std::vector<uint8_t> add_text_block_blocking(std::vector<uint8_t> pdf, pdf::text_block::TextBlock block) {
+  return pdf::text_block::draw_text_block(pdf, block);
+}
+
+std::vector<uint8_t> apply_overlay_blocking(std::vector<uint8_t> pdf, pdf::overlay::OverlayOptions options) {
+  return pdf::overlay::apply_overlay(pdf, options);
+}
+
+void add_text_block_future(wire::Shell& shell, wire::Call call) {
+  commands::spawn_command(shell, std::move(call), [](wire::Shell&, wire::Call& call) -> wire::Reply {
+    require_raw(call);
+    auto block = ipc::read_json_header<pdf::text_block::TextBlock>(call, "x-text-block");
+    return wire::Reply::raw(wire::run_blocking([body = call.take_raw(), block = std::move(block)]() mutable {
+      return add_text_block_blocking(std::move(body), std::move(block));
+    }));
+  });
+}
+
+void apply_overlay_future(wire::Shell& shell, wire::Call call) {
+  commands::spawn_command(shell, std::move(call), [](wire::Shell&, wire::Call& call) -> wire::Reply {
+    require_raw(call);
+    auto options = ipc::read_json_header<pdf::overlay::OverlayOptions>(call, "x-overlay");
+    return wire::Reply::raw(wire::run_blocking([body = call.take_raw(), options = std::move(options)]() mutable {
+      return apply_overlay_blocking(std::move(body), std::move(options));
+    }));
+  });
+}
+
+}  // namespace tavlendo::commands_tools

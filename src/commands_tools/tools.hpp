@@ -1,0 +1,24 @@
+#pragma once
+// The PDF editing commands: each takes the window's document as raw PDF bytes, changes it on the
+// blocking pool and answers the whole new document as raw bytes.
+//   add_text_block: header "x-text-block" (TextBlock), draws one block of text on one page;
+//   apply_overlay:  header "x-overlay" (OverlayOptions), stamps page numbers, edge texts, a watermark.
+
+#include <cstdint>
+#include <vector>
+
+#include "pdf/overlay.hpp"
+#include "pdf/text_block.hpp"
+#include "wire/call.hpp"
+#include "wire/shell.hpp"
+
+namespace tavlendo::commands_tools {
+
+void add_text_block_future(wire::Shell& shell, wire::Call call);
+void apply_overlay_future(wire::Shell& shell, wire::Call call);
+
+// The blocking bodies: the work on owned bytes and options.
+std::vector<uint8_t> add_text_block_blocking(std::vector<uint8_t> pdf, pdf::text_block::TextBlock block);
+std::vector<uint8_t> apply_overlay_blocking(std::vector<uint8_t> pdf, pdf::overlay::OverlayOptions options);
+
+}  // namespace tavlendo::commands_tools
