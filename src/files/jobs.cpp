@@ -1,10 +1,21 @@
 #include "files/jobs.hpp"
 
 #include "error/error.hpp"
+#include "util/ids.hpp"
 
 namespace tavlendo::files::jobs {
 
 using error::AppError;
+
+std::string write_job_output(const std::filesystem::path& jobs_dir, std::string_view bytes, const Seams& seams) {
+  std::string token = util::new_uuid_v4();
+  auto path = jobs_dir / (token + ".pdf");
+  if (int rc = platform::write_file(*seams.fs, path, bytes, /*exclusive=*/true, 0600); rc != 0) {
+    if (rc != -EEXIST) seams.fs->unlink(path);
+    throw AppError::io(-rc, path.string());
+  }
+  return token;
+}
 
 std::string take_job_output(const std::filesystem::path& jobs_dir, std::string_view token, const Seams& seams) {
   for (char c : token) {

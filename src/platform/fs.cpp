@@ -333,8 +333,8 @@ int write_whole_file(FileSystem& fs, const fs::path& path, std::string_view byte
 
 }  // namespace
 
-int write_file(FileSystem& fs, const fs::path& path, std::string_view bytes, bool exclusive) {
-  return write_whole_file(fs, path, bytes, exclusive, false, 0666);
+int write_file(FileSystem& fs, const fs::path& path, std::string_view bytes, bool exclusive, unsigned mode) {
+  return write_whole_file(fs, path, bytes, exclusive, false, mode);
 }
 
 int write_file_synced(FileSystem& fs, const fs::path& path, std::string_view bytes, bool exclusive, unsigned mode) {

@@ -154,8 +154,9 @@ error::AppError fs_error(int rc, std::string_view context);
 // Writes all of `bytes` to the descriptor, retrying short writes and EINTR.
 int write_all(FileSystem& fs, int fd, const void* bytes, size_t size);
 // Creates (or truncates, unless `exclusive`) `path`, writes `bytes` and closes it (no flush: for work files
-// that a crash may lose).
-int write_file(FileSystem& fs, const std::filesystem::path& path, std::string_view bytes, bool exclusive = false);
+// that a crash may lose). A file it creates gets `mode` (before the umask).
+int write_file(FileSystem& fs, const std::filesystem::path& path, std::string_view bytes, bool exclusive = false,
+               unsigned mode = 0666);
 // Creates (or truncates, unless `exclusive`) `path`, writes `bytes`, flushes it to the disk and closes it.
 // A file it creates gets `mode` (before the umask).
 int write_file_synced(FileSystem& fs, const std::filesystem::path& path, std::string_view bytes, bool exclusive = false,
