@@ -7,7 +7,7 @@
 namespace tavlendo::commands {
 
 
-void current_user_invoke(lib::Shell&, lib::Call call) {
+void current_user_invoke(wire::Shell&, wire::Call call) {
   answer(call, [] {
     auto user = platform::process_env().get("USER");
     std::string name = user && util::is_valid_utf8(*user) ? *user : std::string();
@@ -15,8 +15,8 @@ void current_user_invoke(lib::Shell&, lib::Call call) {
   });
 }
 
-void open_print_preview_invoke(lib::Shell&, lib::Call call) {
-  answer(call, []() -> lib::Reply { throw error::mac_only_print_error(); });
+void open_print_preview_invoke(wire::Shell&, wire::Call call) {
+  answer(call, []() -> wire::Reply { throw error::mac_only_print_error(); });
 }
 
 }  // namespace tavlendo::commands

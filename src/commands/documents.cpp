@@ -9,7 +9,7 @@
 #include "files/save.hpp"
 #include "files/snapshot.hpp"
 #include "ipc/ipc.hpp"
-#include "lib/config.hpp"
+#include "config/config.hpp"
 #include "pdf/tools.hpp"
 #include "pdf/validate.hpp"
 #include "platform/fs.hpp"
@@ -21,8 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-lib::Reply raw_reply(const std::string& bytes) {
-  return lib::Reply::raw(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+wire::Reply raw_reply(const std::string& bytes) {
+  return wire::Reply::raw(std::vector<uint8_t>(bytes.begin(), bytes.end()));
 }
 
 std::string read_whole_file(const fs::path& path) {
@@ -31,11 +31,11 @@ std::string read_whole_file(const fs::path& path) {
   return bytes;
 }
 
-files::save::SaveContext save_context(const lib::AppState& state) {
+files::save::SaveContext save_context(const wire::AppState& state) {
   return {*state.db, state.paths, state.tools.get()};
 }
 
-files::save::SaveResult restore(const lib::AppState& state, const std::string& id) {
+files::save::SaveResult restore(const wire::AppState& state, const std::string& id) {
   auto version = files::history::read_version(*state.db, id);
   std::string bytes = read_whole_file(version.version_path);
   files::save::SaveOptions options;
@@ -47,8 +47,8 @@ files::save::SaveResult restore(const lib::AppState& state, const std::string& i
 
 }  // namespace
 
-void save_pdf_future(lib::Shell& shell, lib::Call call) {
-  spawn_command(shell, std::move(call), [](lib::Shell& shell, lib::Call& call) {
+void save_pdf_future(wire::Shell& shell, wire::Call call) {
+  spawn_command(shell, std::move(call), [](wire::Shell& shell, wire::Call& call) {
     if (!call.is_raw()) {
       throw AppError::localized(AppError::general("保存データはバイナリで送ってください"), "native.command.saveBinaryRequired");
     }
@@ -57,7 +57,7 @@ void save_pdf_future(lib::Shell& shell, lib::Call call) {
     validate_pdf_path(options.targetPath);
     auto body = call.take_raw();
     auto task_state = clone_state_for_task(*state);
-    auto result = lib::run_blocking([&, bytes = std::string(body.begin(), body.end())]() mutable {
+    auto result = wire::run_blocking([&, bytes = std::string(body.begin(), body.end())]() mutable {
       auto saved = files::save::save_pdf(save_context(task_state), std::move(bytes), options);
       try {
         files::recent::record_opened(*task_state.db, options.targetPath, saved.pageCount);
@@ -70,18 +70,18 @@ void save_pdf_future(lib::Shell& shell, lib::Call call) {
   });
 }
 
-void restore_version_future(lib::Shell& shell, lib::Call call) {
-  spawn_command(shell, std::move(call), [](lib::Shell& shell, lib::Call& call) {
+void restore_version_future(wire::Shell& shell, wire::Call call) {
+  spawn_command(shell, std::move(call), [](wire::Shell& shell, wire::Call& call) {
     auto state = require_state(shell, call);
     std::string id = Args(call).string("id");
     auto task_state = clone_state_for_task(*state);
-    auto result = lib::run_blocking([&] { return restore(task_state, id); });
+    auto result = wire::run_blocking([&] { return restore(task_state, id); });
     return json_reply(files::save::to_json(result));
   });
 }
 
-void read_version_file_future(lib::Shell& shell, lib::Call call) {
-  spawn_command(shell, std::move(call), [](lib::Shell& shell, lib::Call& call) {
+void read_version_file_future(wire::Shell& shell, wire::Call call) {
+  spawn_command(shell, std::move(call), [](wire::Shell& shell, wire::Call& call) {
     auto state = require_state(shell, call);
     std::string id = Args(call).string("id");
     auto version = files::history::read_version(*state->db, id);
@@ -89,20 +89,20 @@ void read_version_file_future(lib::Shell& shell, lib::Call call) {
   });
 }
 
-void read_pdf_file_future(lib::Shell& shell, lib::Call call) {
-  spawn_command(shell, std::move(call), [](lib::Shell&, lib::Call& call) {
+void read_pdf_file_future(wire::Shell& shell, wire::Call call) {
+  spawn_command(shell, std::move(call), [](wire::Shell&, wire::Call& call) {
     auto path = validate_pdf_path(Args(call).string("path"));
-    auto bytes = lib::run_blocking([&] { return read_whole_file(path); });
+    auto bytes = wire::run_blocking([&] { return read_whole_file(path); });
     return raw_reply(bytes);
   });
 }
 
-void pdf_info_future(lib::Shell& shell, lib::Call call) {
-  spawn_command(shell, std::move(call), [](lib::Shell& shell, lib::Call& call) {
+void pdf_info_future(wire::Shell& shell, wire::Call call) {
+  spawn_command(shell, std::move(call), [](wire::Shell& shell, wire::Call& call) {
     auto state = require_state(shell, call);
     auto path = validate_pdf_path(Args(call).string("path"));
     auto tools = state->tools;
-    auto check = lib::run_blocking([&] { return pdf::validate::check_page_count(*tools, path, std::nullopt); });
+    auto check = wire::run_blocking([&] { return pdf::validate::check_page_count(*tools, path, std::nullopt); });
     nlohmann::ordered_json info;
     info["pageCount"] = check.pages;
     info["name"] = files::snapshot::display_name(path);
@@ -110,7 +110,7 @@ void pdf_info_future(lib::Shell& shell, lib::Call call) {
   });
 }
 
-void health_check_invoke(lib::Shell& shell, lib::Call call) {
+void health_check_invoke(wire::Shell& shell, wire::Call call) {
   answer(call, [&] {
     auto state = require_state(shell, call);
     std::string version(config::kVersion);
@@ -125,7 +125,7 @@ void health_check_invoke(lib::Shell& shell, lib::Call call) {
   });
 }
 
-void mark_opened_invoke(lib::Shell& shell, lib::Call call) {
+void mark_opened_invoke(wire::Shell& shell, wire::Call call) {
   answer(call, [&] {
     auto state = require_state(shell, call);
     Args args(call);
@@ -133,18 +133,18 @@ void mark_opened_invoke(lib::Shell& shell, lib::Call call) {
     auto page_count = args.optional_u32("pageCount");
     validate_pdf_path(path);
     files::recent::record_opened(*state->db, path, page_count);
-    return lib::Reply::null();
+    return wire::Reply::null();
   });
 }
 
-void file_snapshot_invoke(lib::Shell&, lib::Call call) {
+void file_snapshot_invoke(wire::Shell&, wire::Call call) {
   answer(call, [&] {
     auto path = validate_pdf_path(Args(call).string("path"));
     return json_reply(files::snapshot::to_json(files::snapshot::read_open_file(path)));
   });
 }
 
-void list_versions_invoke(lib::Shell& shell, lib::Call call) {
+void list_versions_invoke(wire::Shell& shell, wire::Call call) {
   answer(call, [&] {
     auto state = require_state(shell, call);
     auto path = validate_pdf_path(Args(call).string("path"));
@@ -154,15 +154,15 @@ void list_versions_invoke(lib::Shell& shell, lib::Call call) {
   });
 }
 
-void delete_version_invoke(lib::Shell& shell, lib::Call call) {
+void delete_version_invoke(wire::Shell& shell, wire::Call call) {
   answer(call, [&] {
     auto state = require_state(shell, call);
     files::history::delete_version(*state->db, Args(call).string("id"));
-    return lib::Reply::null();
+    return wire::Reply::null();
   });
 }
 
-void list_recent_invoke(lib::Shell& shell, lib::Call call) {
+void list_recent_invoke(wire::Shell& shell, wire::Call call) {
   answer(call, [&] {
     auto state = require_state(shell, call);
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
@@ -171,15 +171,15 @@ void list_recent_invoke(lib::Shell& shell, lib::Call call) {
   });
 }
 
-void remove_recent_invoke(lib::Shell& shell, lib::Call call) {
+void remove_recent_invoke(wire::Shell& shell, wire::Call call) {
   answer(call, [&] {
     auto state = require_state(shell, call);
     files::recent::remove_recent(*state->db, Args(call).string("path"));
-    return lib::Reply::null();
+    return wire::Reply::null();
   });
 }
 
-void take_job_output_invoke(lib::Shell& shell, lib::Call call) {
+void take_job_output_invoke(wire::Shell& shell, wire::Call call) {
   answer(call, [&] {
     auto state = require_state(shell, call);
     return raw_reply(files::jobs::take_job_output(state->paths->jobs_dir, Args(call).string("token")));

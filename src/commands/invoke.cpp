@@ -2,76 +2,76 @@
 
 #include "commands/small.hpp"
 #include "commands/wire.hpp"
-#include "lib/config.hpp"
+#include "config/config.hpp"
 #include "locale/locale.hpp"
 #include "update/update.hpp"
 
 namespace tavlendo::commands {
 
-void ui_locale_bootstrap_invoke(lib::Shell& shell, lib::Call call) {
+void ui_locale_bootstrap_invoke(wire::Shell& shell, wire::Call call) {
   answer(call, [&] { return json_reply(locale::serialize_locale_bootstrap(require_state(shell, call)->locale)); });
 }
 
-void set_ui_locale_invoke(lib::Shell&, lib::Call call) {
+void set_ui_locale_invoke(wire::Shell&, wire::Call call) {
   answer(call, [&] {
     locale::set_ui_locale(Args(call).string("locale"));
-    return lib::Reply::null();
+    return wire::Reply::null();
   });
 }
 
-void startup_files_invoke(lib::Shell& shell, lib::Call call) {
+void startup_files_invoke(wire::Shell& shell, wire::Call call) {
   answer(call, [&] { return json_reply(startup_files(*require_state(shell, call))); });
 }
 
-void read_log_tail_invoke(lib::Shell&, lib::Call call) {
+void read_log_tail_invoke(wire::Shell&, wire::Call call) {
   answer(call, [&] { return json_reply(read_log_tail(Args(call).u64("lines"))); });
 }
 
-void write_report_file_invoke(lib::Shell&, lib::Call call) {
+void write_report_file_invoke(wire::Shell&, wire::Call call) {
   answer(call, [&] {
     Args args(call);
     std::string path = args.string("path");
     std::string contents = args.string("contents");
     write_report_file(path, contents);
-    return lib::Reply::null();
+    return wire::Reply::null();
   });
 }
 
-void read_settings_file_invoke(lib::Shell&, lib::Call call) {
+void read_settings_file_invoke(wire::Shell&, wire::Call call) {
   answer(call, [&] { return json_reply(read_settings_file(Args(call).string("path"))); });
 }
 
-void write_settings_file_invoke(lib::Shell&, lib::Call call) {
+void write_settings_file_invoke(wire::Shell&, wire::Call call) {
   answer(call, [&] {
     Args args(call);
     std::string path = args.string("path");
     std::string contents = args.string("contents");
     write_settings_file(path, contents);
-    return lib::Reply::null();
+    return wire::Reply::null();
   });
 }
 
-void update_support_invoke(lib::Shell&, lib::Call call) {
+void update_support_invoke(wire::Shell&, wire::Call call) {
   answer(call, [] {
     auto support = update::update_support(update::install_kind(), platform::process_env(), config::kUpdaterSettings);
     return json_reply(update::to_json(support));
   });
 }
 
-void update_log_invoke(lib::Shell&, lib::Call call) {
+void update_log_invoke(wire::Shell&, wire::Call call) {
   answer(call, [&] {
     Args args(call);
     std::string message = args.string("message");
     bool error = args.boolean("error");
     update::update_log(message, error);
-    return lib::Reply::null();
+    return wire::Reply::null();
   });
 }
 
-void open_web_link_invoke(lib::Shell& shell, lib::Call call) {
+void open_web_link_invoke(wire::Shell& shell, wire::Call call) {
   answer(call, [&] {
     open_web_link(shell.opener(), Args(call).string("url"));
-    return lib::Reply::null();
+    return wire::Reply::null();
   });
 }
 

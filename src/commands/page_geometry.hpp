@@ -3,11 +3,11 @@
 // 32-bit floats (x1, y1, x2, y2 per segment). Body: the document's PDF bytes (raw); header
 // "x-page-geometry": GeometryRequest.
 
-#include "lib/call.hpp"
-#include "lib/shell.hpp"
+#include "wire/call.hpp"
+#include "wire/shell.hpp"
 
 namespace tavlendo::commands {
 
-void page_geometry_invoke(lib::Shell& shell, lib::Call call);
+void page_geometry_invoke(wire::Shell& shell, wire::Call call);
 
 }  // namespace tavlendo::commands

@@ -98,8 +98,8 @@ void from_json_value(const Value& v, PageSpec& out) {
   json::read_struct(v, "PageSpec",
                     {
                         {"source", [&](const Value& x) { from_json_value(x, out.source); }},
-                        {"index", [&](const Value& x) { out.index = json::read_u32(x); }, false, false, true},
-                        {"rotate", [&](const Value& x) { out.rotate = json::read_i32(x); }, false, false, true},
+                        {"index", [&](const Value& x) { out.index = json::read_u32(x); }, json::Presence::Defaulted},
+                        {"rotate", [&](const Value& x) { out.rotate = json::read_i32(x); }, json::Presence::Defaulted},
                     });
 }
 
@@ -115,7 +115,7 @@ void from_json_value(const Value& v, PageOpsRequest& out) {
                return spec;
              });
            }},
-          {"password", [&](const Value& x) { out.password = json::read_string(x); }, false, true, false},
+          {"password", [&](const Value& x) { out.password = json::read_string(x); }, json::Presence::OptionalOrNull},
       });
 }
 

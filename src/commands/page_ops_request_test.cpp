@@ -1,8 +1,11 @@
 #include "commands/page_ops_request.hpp"
 
 #include <cmath>
+#include <functional>
 
 #include <gtest/gtest.h>
+
+#include "ipc/ipc.hpp"
 
 namespace tavlendo::commands {
 namespace {
@@ -80,6 +83,52 @@ TEST(PageOpsRequest, RefusalsNameTheFaultAndPlace) {
       {R"({"pages":[]} x)", "trailing characters at line 1 column 14"},
   };
   for (const auto& c : cases) EXPECT_EQ(error_of(c.text), c.message) << c.text;
+}
+
+std::string payload_of(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const error::AppError& e) {
+    return e.serialize().dump();
+  }
+  return "ok";
+}
+
+wire::Call call_with_header(std::string name, std::string value) {
+  wire::Call call;
+  call.name = "apply_page_ops";
+  call.body = std::vector<uint8_t>{'%', 'P', 'D', 'F'};
+  call.headers.emplace_back(std::move(name), std::move(value));
+  return call;
+}
+
+TEST(PageOpsRequest, OptionHeaderLookupCheckDecodeParse) {
+  const char* missing =
+      R"({"code":"general","message":"x-page-ops がありません","messageKey":"native.command.headerMissing","messageParams":{"name":"x-page-ops"}})";
+  struct Case {
+    std::string header;
+    std::string value;
+    std::string expected;  // payload, or "ok"
+  } cases[] = {
+      {"X-Page-Ops", "%7B%22pages%22%3A%5B%5D%7D", "ok"},
+      {"x-page-ops", "%7B%22pages%22%3A%5B%5D%7D%20%0A", "ok"},
+      {"x-other", "{}", missing},
+      {"x-page-ops", "%7B\x80%7D", missing},
+      {"x-page-ops", "%7B\x01%7D", missing},
+      {"x-page-ops", "\t%7B%22pages%22%3A%5B%5D%7D", "ok"},
+      {"x-page-ops", "",
+       R"({"code":"general","message":"x-page-ops が不正です: EOF while parsing a value at line 1 column 0","messageKey":"native.command.headerInvalid","messageParams":{"name":"x-page-ops"}})"},
+      {"x-page-ops", "%7B%7D%20x",
+       R"({"code":"general","message":"x-page-ops が不正です: trailing characters at line 1 column 4","messageKey":"native.command.headerInvalid","messageParams":{"name":"x-page-ops"}})"},
+      {"x-page-ops", "%7B%7D",
+       R"({"code":"general","message":"x-page-ops が不正です: missing field `pages` at line 1 column 2","messageKey":"native.command.headerInvalid","messageParams":{"name":"x-page-ops"}})"},
+      {"x-page-ops", "%4", R"({"code":"general","message":"URLエンコードが不正です","messageKey":"native.command.invalidUrlEncoding","messageParams":{}})"},
+  };
+  for (const auto& c : cases) {
+    auto call = call_with_header(c.header, c.value);
+    EXPECT_EQ(payload_of([&] { ipc::read_json_header<PageOpsRequest>(call, "x-page-ops"); }), c.expected)
+        << c.header << ": " << c.value;
+  }
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ std::string read_log_tail(uint64_t lines, const platform::Env& env) {
   return home ? mask_profile(joined, *home) : joined;
 }
 
-std::vector<std::string> startup_files(lib::AppState& state) {
+std::vector<std::string> startup_files(wire::AppState& state) {
   if (!state.waiting_documents) return {};
   auto taken = state.waiting_documents->take();
   if (!taken.empty()) {
@@ -93,7 +93,7 @@ std::vector<std::string> startup_files(lib::AppState& state) {
 
 void write_report_file(std::string_view path, std::string_view contents) {
   auto target = validate_path(path);
-  auto ext = path_extension(path);
+  auto ext = paths::path_extension(path);
   if (!ext || !util::ascii_iequals(*ext, "txt")) {
     throw AppError::localized(AppError::general("テキストファイル（.txt）を指定してください"), "native.report.textRequired");
   }

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "lib/state.hpp"
+#include "wire/state.hpp"
 #include "platform/env.hpp"
 #include "platform/opener.hpp"
 
@@ -20,7 +20,7 @@ std::string read_log_tail(uint64_t lines, const platform::Env& env = platform::p
 std::string mask_profile(const std::string& text, std::string_view profile);
 
 // Takes every waiting document, in order.
-std::vector<std::string> startup_files(lib::AppState& state);
+std::vector<std::string> startup_files(wire::AppState& state);
 
 // Writes a ".txt" problem report: UTF-8 with a byte-order mark.
 void write_report_file(std::string_view path, std::string_view contents);

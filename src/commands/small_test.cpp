@@ -76,8 +76,8 @@ TEST(LogTail, OnlyTheLastWindowIsReadAndBrokenTextIsReplaced) {
 }
 
 TEST(StartupFiles, DrainedOnce) {
-  lib::AppState state;
-  state.waiting_documents = std::make_shared<lib::WaitingDocuments>();
+  wire::AppState state;
+  state.waiting_documents = std::make_shared<wire::WaitingDocuments>();
   state.waiting_documents->append({"/a.pdf", "/b.pdf"});
   EXPECT_EQ(startup_files(state), (std::vector<std::string>{"/a.pdf", "/b.pdf"}));
   EXPECT_TRUE(startup_files(state).empty());

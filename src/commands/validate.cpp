@@ -1,6 +1,7 @@
 #include "commands/validate.hpp"
 
 #include "error/error.hpp"
+#include "paths/paths.hpp"
 #include "util/text.hpp"
 
 namespace tavlendo::commands {
@@ -46,19 +47,6 @@ bool is_valid_windows_path(std::string_view path) {
   return false;
 }
 
-std::optional<std::string_view> path_extension(std::string_view path, std::string_view separators) {
-  auto sep = [&](char c) { return separators.find(c) != std::string_view::npos; };
-  size_t end = path.size();
-  while (end > 0 && sep(path[end - 1])) --end;
-  size_t start = end;
-  while (start > 0 && !sep(path[start - 1])) --start;
-  std::string_view name = path.substr(start, end - start);
-  if (name.empty() || name == "." || name == "..") return std::nullopt;
-  size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
-  return name.substr(dot + 1);
-}
-
 std::filesystem::path validate_path(std::string_view path) {
   if (!is_valid_posix_path(path)) throw invalid_path(path);
   return std::filesystem::path(std::string(path));
@@ -66,7 +54,7 @@ std::filesystem::path validate_path(std::string_view path) {
 
 std::filesystem::path validate_pdf_path(std::string_view path) {
   auto p = validate_path(path);
-  auto ext = path_extension(path);
+  auto ext = paths::path_extension(path);
   if (!ext || !util::ascii_iequals(*ext, "pdf")) {
     throw AppError::localized(AppError::general("PDFファイルのパスではありません: " + std::string(path)),
                               "native.command.pdfPathRequired")
@@ -77,7 +65,7 @@ std::filesystem::path validate_pdf_path(std::string_view path) {
 
 std::filesystem::path validate_json_path(std::string_view path) {
   auto p = validate_path(path);
-  auto ext = path_extension(path);
+  auto ext = paths::path_extension(path);
   if (!ext || !util::ascii_iequals(*ext, "json")) {
     throw AppError::localized(AppError::general("設定ファイル（.json）を指定してください"), "native.settings.jsonRequired");
   }

@@ -22,8 +22,4 @@ bool is_valid_windows_path(std::string_view path);
 // The POSIX rule used here.
 bool is_valid_posix_path(std::string_view path);
 
-// The extension of the final component (trailing separators ignored; ".x" and ".." have none).
-// `separators` lists the separator characters.
-std::optional<std::string_view> path_extension(std::string_view path, std::string_view separators = "/");
-
 }  // namespace tavlendo::commands

@@ -2,7 +2,7 @@
 
 namespace tavlendo::commands {
 
-Args::Args(const lib::Call& call) : call_(call) {
+Args::Args(const wire::Call& call) : call_(call) {
   if (call.is_raw()) return;
   const auto& text = std::get<std::string>(call.body);
   try {
@@ -69,7 +69,7 @@ std::vector<std::string> Args::strings(std::string_view name) const {
   return read(name, required(name), [](const json::Value& v) { return json::read_string_list(v); });
 }
 
-std::shared_ptr<lib::AppState> require_state(const lib::Shell& shell, const lib::Call& call) {
+std::shared_ptr<wire::AppState> require_state(const wire::Shell& shell, const wire::Call& call) {
   auto state = shell.state();
   if (!state) {
     throw ShellRejection("state not managed for field `state` on command `" + call.name +
@@ -78,13 +78,13 @@ std::shared_ptr<lib::AppState> require_state(const lib::Shell& shell, const lib:
   return state;
 }
 
-const std::string& require_window(const lib::Call& call) {
+const std::string& require_window(const wire::Call& call) {
   if (call.window.empty()) {
     throw ShellRejection("command " + call.name + " must be called from a window (parameter `window`)");
   }
   return call.window;
 }
 
-lib::Reply json_reply(const nlohmann::ordered_json& value) { return lib::Reply::json_text(json::dump(value)); }
+wire::Reply json_reply(const nlohmann::ordered_json& value) { return wire::Reply::json_text(json::dump(value)); }
 
 }  // namespace tavlendo::commands

@@ -13,9 +13,9 @@
 
 #include "error/error.hpp"
 #include "json/reader.hpp"
-#include "lib/call.hpp"
-#include "lib/runtime.hpp"
-#include "lib/shell.hpp"
+#include "wire/call.hpp"
+#include "wire/runtime.hpp"
+#include "wire/shell.hpp"
 
 namespace tavlendo::commands {
 
@@ -35,7 +35,7 @@ class ShellRejection : public std::exception {
 // argument and the command, with the reader's reason.
 class Args {
  public:
-  explicit Args(const lib::Call& call);
+  explicit Args(const wire::Call& call);
 
   std::string string(std::string_view name) const;
   bool boolean(std::string_view name) const;
@@ -52,31 +52,31 @@ class Args {
   template <typename F>
   auto read(std::string_view name, const json::Value& v, F&& reader) const -> decltype(reader(v));
 
-  const lib::Call& call_;
+  const wire::Call& call_;
   std::optional<json::Value> body_;
   std::string body_error_;
 };
 
 // The injected parameters.
-std::shared_ptr<lib::AppState> require_state(const lib::Shell& shell, const lib::Call& call);
-const std::string& require_window(const lib::Call& call);
+std::shared_ptr<wire::AppState> require_state(const wire::Shell& shell, const wire::Call& call);
+const std::string& require_window(const wire::Call& call);
 
 // Answers: a JSON value, null, raw bytes.
-lib::Reply json_reply(const nlohmann::ordered_json& value);
+wire::Reply json_reply(const nlohmann::ordered_json& value);
 
 // Runs `body` (returning a Reply) and answers the call with its result, its AppError's payload or the
 // shell's plain-text rejection. Any other exception becomes a General error with its description.
 template <typename F>
-void answer(lib::Call& call, F&& body) {
-  lib::Reply reply;
+void answer(wire::Call& call, F&& body) {
+  wire::Reply reply;
   try {
     reply = body();
   } catch (const ShellRejection& r) {
-    reply = lib::Reply::shell_text(r.text());
+    reply = wire::Reply::shell_text(r.text());
   } catch (const error::AppError& e) {
-    reply = lib::Reply::error(e);
+    reply = wire::Reply::error(e);
   } catch (const std::exception& e) {
-    reply = lib::Reply::error(error::AppError::general(e.what()));
+    reply = wire::Reply::error(error::AppError::general(e.what()));
   }
   call.resolver.answer(std::move(reply));
 }
@@ -84,9 +84,9 @@ void answer(lib::Call& call, F&& body) {
 // Moves the call into a detached task on the async runtime; the task runs `body(shell, call)` and
 // answers as `answer` does.
 template <typename F>
-void spawn_command(lib::Shell& shell, lib::Call call, F body) {
-  auto owned = std::make_shared<lib::Call>(std::move(call));
-  lib::spawn([&shell, owned, body = std::move(body)]() mutable {
+void spawn_command(wire::Shell& shell, wire::Call call, F body) {
+  auto owned = std::make_shared<wire::Call>(std::move(call));
+  wire::spawn([&shell, owned, body = std::move(body)]() mutable {
     answer(*owned, [&] { return body(shell, *owned); });
   });
 }

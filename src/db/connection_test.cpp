@@ -6,7 +6,7 @@
 
 #include "db/migrations.hpp"
 #include "error/error.hpp"
-#include "files/testing.hpp"
+#include "testing/testing.hpp"
 
 namespace tavlendo::db {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "db/connection.hpp"
-#include "files/testing.hpp"
+#include "testing/testing.hpp"
 
 namespace tavlendo::files::recent {
 namespace {

@@ -5,7 +5,7 @@
 #include "db/connection.hpp"
 #include "error/error.hpp"
 #include "files/save_jobs.hpp"
-#include "files/testing.hpp"
+#include "testing/testing.hpp"
 
 namespace tavlendo::files::save {
 namespace {

@@ -16,7 +16,7 @@
 #include "files/replace.hpp"
 #include "files/save_jobs.hpp"
 #include "files/snapshot.hpp"
-#include "files/testing.hpp"
+#include "testing/testing.hpp"
 #include "util/ids.hpp"
 
 namespace tavlendo::files::save {

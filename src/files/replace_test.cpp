@@ -7,7 +7,7 @@
 #include "error/error.hpp"
 #include "files/save_jobs.hpp"
 #include "files/snapshot.hpp"
-#include "files/testing.hpp"
+#include "testing/testing.hpp"
 
 namespace tavlendo::files::save {
 namespace {

@@ -2,11 +2,11 @@
 
 #include <fcntl.h>
 
-#include "commands/validate.hpp"
 #include "error/error.hpp"
 #include "files/history.hpp"
 #include "files/replace.hpp"
 #include "files/save_jobs.hpp"
+#include "paths/paths.hpp"
 #include "pdf/shape_ap.hpp"
 #include "pdf/validate.hpp"
 #include "util/ids.hpp"
@@ -38,12 +38,11 @@ void from_json_value(const json::Value& v, SaveOptions& out) {
              snapshot::FileStamp stamp;
              from_json_value(x, stamp);
              out.expectedStamp = stamp;
-           },
-           false, true, false},
-          {"force", [&](const json::Value& x) { out.force = json::read_bool(x); }, false, false, false},
-          {"expectedPageCount", [&](const json::Value& x) { out.expectedPageCount = json::read_u32(x); }, false, true, false},
-          {"password", optional_string(out.password), false, true, false},
-          {"reason", optional_string(out.reason), false, true, false},
+           }, json::Presence::OptionalOrNull},
+          {"force", [&](const json::Value& x) { out.force = json::read_bool(x); }, json::Presence::Optional},
+          {"expectedPageCount", [&](const json::Value& x) { out.expectedPageCount = json::read_u32(x); }, json::Presence::OptionalOrNull},
+          {"password", optional_string(out.password), json::Presence::OptionalOrNull},
+          {"reason", optional_string(out.reason), json::Presence::OptionalOrNull},
       });
 }
 
@@ -62,7 +61,7 @@ namespace {
 
 // Steps 1-3 of a save: what must hold before anything is written. Answers whether the target exists.
 bool check_target(const fs::path& target, const SaveOptions& options, platform::FileSystem& fs) {
-  auto ext = commands::path_extension(options.targetPath);
+  auto ext = paths::path_extension(options.targetPath);
   if (!ext || !util::ascii_iequals(*ext, "pdf")) {
     throw AppError::localized(AppError::general("保存先の拡張子は .pdf にしてください"), "native.save.pdfExtension");
   }

@@ -4,7 +4,7 @@
 
 #include "db/connection.hpp"
 #include "error/error.hpp"
-#include "files/testing.hpp"
+#include "testing/testing.hpp"
 
 namespace tavlendo::files::save {
 namespace {

@@ -9,7 +9,7 @@
 #include "files/history.hpp"
 #include "files/recovery.hpp"
 #include "files/save_jobs.hpp"
-#include "files/testing.hpp"
+#include "testing/testing.hpp"
 #include "pdf/validate.hpp"
 
 namespace tavlendo::files::save {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "error/error.hpp"
-#include "files/testing.hpp"
+#include "testing/testing.hpp"
 
 namespace tavlendo::files::snapshot {
 namespace {

@@ -51,7 +51,7 @@ AppError header_invalid(std::string_view name, std::string_view reader_message) 
       .with_param("name", std::string(name));
 }
 
-json::Value read_json_header_value(const lib::Call& call, std::string_view name) {
+json::Value read_json_header_value(const wire::Call& call, std::string_view name) {
   auto value = call.header(name);
   if (!value) throw header_missing(name);
   for (char c : *value) {

@@ -10,7 +10,7 @@
 
 #include "error/error.hpp"
 #include "json/reader.hpp"
-#include "lib/call.hpp"
+#include "wire/call.hpp"
 
 namespace tavlendo::ipc {
 
@@ -22,14 +22,14 @@ std::string percent_decode_utf8(std::string_view encoded);
 // Checks a header value's bytes (visible ASCII or TAB), percent-decodes it and parses one JSON value.
 // Throws headerMissing when the header is absent or has other bytes, the decoding error as it is, and
 // headerInvalid with the JSON reader's message when the text is not a valid T.
-json::Value read_json_header_value(const lib::Call& call, std::string_view name);
+json::Value read_json_header_value(const wire::Call& call, std::string_view name);
 
 error::AppError header_missing(std::string_view name);
 error::AppError header_invalid(std::string_view name, std::string_view reader_message);
 
 // Reads the option header `name` as T; T must provide `void from_json_value(const json::Value&, T&)`.
 template <typename T>
-T read_json_header(const lib::Call& call, std::string_view name) {
+T read_json_header(const wire::Call& call, std::string_view name) {
   json::Value value = read_json_header_value(call, name);
   T out{};
   try {

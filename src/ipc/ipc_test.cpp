@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "commands/page_ops_request.hpp"
-
 namespace tavlendo::ipc {
 namespace {
 
@@ -45,43 +43,6 @@ TEST(PercentDecode, Table) {
     } else {
       EXPECT_NE(payload_of([&] { percent_decode_utf8(c.in); }).find(c.error), std::string::npos) << c.in;
     }
-  }
-}
-
-lib::Call call_with_header(std::string name, std::string value) {
-  lib::Call call;
-  call.name = "apply_page_ops";
-  call.body = std::vector<uint8_t>{'%', 'P', 'D', 'F'};
-  call.headers.emplace_back(std::move(name), std::move(value));
-  return call;
-}
-
-TEST(OptionHeader, LookupCheckDecodeParse) {
-  const char* missing =
-      R"({"code":"general","message":"x-page-ops がありません","messageKey":"native.command.headerMissing","messageParams":{"name":"x-page-ops"}})";
-  struct Case {
-    std::string header;
-    std::string value;
-    std::string expected;  // payload, or "ok"
-  } cases[] = {
-      {"X-Page-Ops", "%7B%22pages%22%3A%5B%5D%7D", "ok"},
-      {"x-page-ops", "%7B%22pages%22%3A%5B%5D%7D%20%0A", "ok"},
-      {"x-other", "{}", missing},
-      {"x-page-ops", "%7B\x80%7D", missing},
-      {"x-page-ops", "%7B\x01%7D", missing},
-      {"x-page-ops", "\t%7B%22pages%22%3A%5B%5D%7D", "ok"},
-      {"x-page-ops", "",
-       R"({"code":"general","message":"x-page-ops が不正です: EOF while parsing a value at line 1 column 0","messageKey":"native.command.headerInvalid","messageParams":{"name":"x-page-ops"}})"},
-      {"x-page-ops", "%7B%7D%20x",
-       R"({"code":"general","message":"x-page-ops が不正です: trailing characters at line 1 column 4","messageKey":"native.command.headerInvalid","messageParams":{"name":"x-page-ops"}})"},
-      {"x-page-ops", "%7B%7D",
-       R"({"code":"general","message":"x-page-ops が不正です: missing field `pages` at line 1 column 2","messageKey":"native.command.headerInvalid","messageParams":{"name":"x-page-ops"}})"},
-      {"x-page-ops", "%4", R"({"code":"general","message":"URLエンコードが不正です","messageKey":"native.command.invalidUrlEncoding","messageParams":{}})"},
-  };
-  for (const auto& c : cases) {
-    auto call = call_with_header(c.header, c.value);
-    EXPECT_EQ(payload_of([&] { read_json_header<commands::PageOpsRequest>(call, "x-page-ops"); }), c.expected)
-        << c.header << ": " << c.value;
   }
 }
 

@@ -422,11 +422,11 @@ void read_struct(const Value& v, std::string_view type_name, const std::vector<F
       if (index == fields.size()) continue;  // unknown key: skipped
       if (seen[index]) throw Error("duplicate field `" + key + "`", member.start);
       seen[index] = true;
-      if (member.is_null() && fields[index].nullable) continue;
+      if (member.is_null() && fields[index].presence == Presence::OptionalOrNull) continue;
       fields[index].read(member);
     }
     for (size_t k = 0; k < fields.size(); ++k) {
-      if (!seen[k] && fields[k].required) {
+      if (!seen[k] && fields[k].presence == Presence::Required) {
         throw Error("missing field `" + std::string(fields[k].name) + "`", v.end);
       }
     }
@@ -436,11 +436,11 @@ void read_struct(const Value& v, std::string_view type_name, const std::vector<F
     for (size_t k = 0; k < v.items.size(); ++k) {
       if (k >= fields.size()) throw Error("trailing characters", v.items[k].start);
       const Value& item = v.items[k];
-      if (item.is_null() && fields[k].nullable) continue;
+      if (item.is_null() && fields[k].presence == Presence::OptionalOrNull) continue;
       fields[k].read(item);
     }
     for (size_t k = v.items.size(); k < fields.size(); ++k) {
-      if (fields[k].required || !fields[k].defaulted) {
+      if (fields[k].presence != Presence::Defaulted) {
         throw Error("invalid length " + std::to_string(v.items.size()) + ", expected struct " +
                         std::string(type_name) + " with " + std::to_string(fields.size()) + " elements",
                     v.end);

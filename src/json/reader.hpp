@@ -80,18 +80,26 @@ std::vector<T> read_list(const Value& v, F&& element);
 
 [[noreturn]] void invalid_type(const Value& v, std::string_view expected);
 
+// How a field of a struct may be missing.
+enum class Presence {
+  // Must be given (in the array form: at its place).
+  Required,
+  // May be absent from an object and keeps its default; null is handed to the reader like any value.
+  // The array form must still give it (as null, say).
+  Optional,
+  // Like Optional, and null also counts as absent.
+  OptionalOrNull,
+  // Has an explicit default: may be absent from an object and may also be left off the end of the
+  // array form.
+  Defaulted,
+};
+
 // One field of a struct, for read_struct.
 struct Field {
   std::string_view name;
-  // Reads a present value (null included when the field does not accept null as absent).
+  // Reads a present value (null included unless the field takes null as absent).
   std::function<void(const Value&)> read;
-  // Absent from an object: required fields fail; others keep their default.
-  bool required = true;
-  // Optional fields also take null as absent.
-  bool nullable = false;
-  // Fields with an explicit default may also be left off the end of the array form; an optional field
-  // without one must still be given there (as null, say).
-  bool defaulted = false;
+  Presence presence = Presence::Required;
 };
 
 // Reads a struct in object or array form into `fields`. `type_name` names the type in messages.

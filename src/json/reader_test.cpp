@@ -93,8 +93,8 @@ TEST(JsonReader, StructInObjectAndArrayForm) {
     S s;
     read_struct(parse(text), "S",
                 {{"a", [&](const Value& v) { s.a = read_u32(v); }},
-                 {"b", [&](const Value& v) { s.b = read_u32(v); }, false, false, true},
-                 {"c", [&](const Value& v) { s.c = read_string(v); }, false, true, false}});
+                 {"b", [&](const Value& v) { s.b = read_u32(v); }, Presence::Defaulted},
+                 {"c", [&](const Value& v) { s.c = read_string(v); }, Presence::OptionalOrNull}});
     return s;
   };
   auto error = [&](std::string_view text) {

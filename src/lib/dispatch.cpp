@@ -12,11 +12,9 @@ namespace tavlendo::lib {
 
 namespace {
 
-using Handler = void (*)(Shell&, Call);
-
 struct Command {
   std::string_view name;
-  Handler handler;
+  wire::Handler handler;
 };
 
 // The command table. Synchronous commands answer inside their handler; asynchronous ones move the call
@@ -59,7 +57,7 @@ static_assert(std::all_of(kCommands.begin(), kCommands.end(), [](const Command& 
 
 }  // namespace
 
-bool invoke_handler(Shell& shell, Call call) {
+bool invoke_handler(wire::Shell& shell, wire::Call call) {
   const std::string& name = call.name;
   if (name.size() < kShortestName || name.size() > kLongestName) return false;
   for (const auto& command : kCommands) {

@@ -12,22 +12,22 @@ namespace {
 // Drives one call through the dispatcher with the fake shell and gives its answer.
 struct Driven {
   bool handled = false;
-  std::optional<Reply> reply;
+  std::optional<wire::Reply> reply;
 };
 
-Driven drive(Shell& shell, std::string name, std::variant<std::string, std::vector<uint8_t>> body = std::string("{}")) {
+Driven drive(wire::Shell& shell, std::string name, std::variant<std::string, std::vector<uint8_t>> body = std::string("{}")) {
   Driven out;
-  Call call;
+  wire::Call call;
   call.name = std::move(name);
   call.window = "main";
   call.body = std::move(body);
-  call.resolver = Resolver([&out](Reply r) { out.reply = std::move(r); });
+  call.resolver = wire::Resolver([&out](wire::Reply r) { out.reply = std::move(r); });
   out.handled = invoke_handler(shell, std::move(call));
   return out;
 }
 
 TEST(Dispatcher, MatchesExactNamesOnly) {
-  FakeShell shell;
+  wire::FakeShell shell;
   for (std::string name : {"Current_user", "current_user ", "current", "current_use", "open_print_preview_",
                            "x", "1234567", "12345678901234567890", ""}) {
     auto d = drive(shell, name);
@@ -39,13 +39,13 @@ TEST(Dispatcher, MatchesExactNamesOnly) {
 }
 
 TEST(Dispatcher, CurrentUserAnswersUserOrEmpty) {
-  FakeShell shell;
+  wire::FakeShell shell;
   const char* saved = std::getenv("USER");
   std::string saved_value = saved ? saved : "";
   setenv("USER", "hanako", 1);
   auto d = drive(shell, "current_user");
   ASSERT_TRUE(d.reply);
-  EXPECT_EQ(d.reply->kind, Reply::Kind::Json);
+  EXPECT_EQ(d.reply->kind, wire::Reply::Kind::Json);
   EXPECT_EQ(d.reply->json, "\"hanako\"");
   unsetenv("USER");
   EXPECT_EQ(drive(shell, "current_user").reply->json, "\"\"");
@@ -55,12 +55,12 @@ TEST(Dispatcher, CurrentUserAnswersUserOrEmpty) {
 }
 
 TEST(Dispatcher, OpenPrintPreviewAlwaysRejectsAndIgnoresTheBody) {
-  FakeShell shell;
+  wire::FakeShell shell;
   for (auto body : {std::variant<std::string, std::vector<uint8_t>>(std::string("{}")),
                     std::variant<std::string, std::vector<uint8_t>>(std::vector<uint8_t>{'%', 'P', 'D', 'F'})}) {
     auto d = drive(shell, "open_print_preview", body);
     ASSERT_TRUE(d.reply);
-    EXPECT_EQ(d.reply->kind, Reply::Kind::Reject);
+    EXPECT_EQ(d.reply->kind, wire::Reply::Kind::Reject);
     EXPECT_EQ(d.reply->json,
               R"({"code":"general","message":"この印刷方法はMac版で利用できます","messageKey":"native.print.macOnly","messageParams":{}})");
   }
@@ -69,7 +69,7 @@ TEST(Dispatcher, OpenPrintPreviewAlwaysRejectsAndIgnoresTheBody) {
 // The argument readers every command uses.
 TEST(CommandArgs, ReadersAndTheShellsPlainRejections) {
   auto reject_text = [](std::variant<std::string, std::vector<uint8_t>> body, auto&& read) -> std::string {
-    Call call;
+    wire::Call call;
     call.name = "mark_opened";
     call.body = std::move(body);
     try {
@@ -108,36 +108,36 @@ TEST(CommandArgs, ReadersAndTheShellsPlainRejections) {
 }
 
 TEST(CommandArgs, StateMustBeRegistered) {
-  FakeShell shell;
-  Call call;
+  wire::FakeShell shell;
+  wire::Call call;
   call.name = "list_recent";
   EXPECT_THROW(commands::require_state(shell, call), commands::ShellRejection);
-  shell.manage_state(std::make_shared<AppState>());
+  shell.manage_state(std::make_shared<wire::AppState>());
   EXPECT_NO_THROW(commands::require_state(shell, call));
   EXPECT_THROW(commands::require_window(call), commands::ShellRejection);
 }
 
 TEST(Resolver, AnswersExactlyOnce) {
   int answers = 0;
-  Resolver r([&](Reply) { ++answers; });
-  Resolver copy = r;
-  EXPECT_TRUE(r.answer(Reply::null()));
-  EXPECT_FALSE(copy.answer(Reply::null()));
+  wire::Resolver r([&](wire::Reply) { ++answers; });
+  wire::Resolver copy = r;
+  EXPECT_TRUE(r.answer(wire::Reply::null()));
+  EXPECT_FALSE(copy.answer(wire::Reply::null()));
   EXPECT_EQ(answers, 1);
   EXPECT_TRUE(copy.answered());
 }
 
 TEST(AsyncCommands, SpawnedBodiesAnswerFromTheRuntime) {
-  FakeShell shell;
-  std::promise<Reply> done;
-  Call call;
+  wire::FakeShell shell;
+  std::promise<wire::Reply> done;
+  wire::Call call;
   call.name = "test_async";
-  call.resolver = Resolver([&](Reply r) { done.set_value(std::move(r)); });
-  commands::spawn_command(shell, std::move(call), [](Shell&, Call&) -> Reply {
-    return lib::run_blocking([]() -> Reply { throw std::runtime_error("disk on fire"); });
+  call.resolver = wire::Resolver([&](wire::Reply r) { done.set_value(std::move(r)); });
+  commands::spawn_command(shell, std::move(call), [](wire::Shell&, wire::Call&) -> wire::Reply {
+    return wire::run_blocking([]() -> wire::Reply { throw std::runtime_error("disk on fire"); });
   });
   auto reply = done.get_future().get();
-  EXPECT_EQ(reply.kind, Reply::Kind::Reject);
+  EXPECT_EQ(reply.kind, wire::Reply::Kind::Reject);
   EXPECT_EQ(reply.json, R"({"code":"general","message":"disk on fire","messageKey":"native.error.general","messageParams":{}})");
 }
 

@@ -6,15 +6,14 @@
 
 #include "lib/setup.hpp"
 #include "lib/startup.hpp"
-#include "lib/state.hpp"
+#include "wire/state.hpp"
 #include "log/log.hpp"
 #include "paths/paths.hpp"
-#include "platform/gtk/run_shell.hpp"
 #include "xdw/bridge/bridge.hpp"
 
 namespace tavlendo::lib {
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, const ShellRunner& run_shell) {
   std::vector<std::string> args(argv, argv + argc);
 
   // Bridge mode: the whole process belongs to the DocuWorks bridge, not even the log starts.
@@ -27,15 +26,15 @@ int run(int argc, char** argv) {
 
   std::error_code ec;
   auto cwd = std::filesystem::current_path(ec);
-  auto waiting = std::make_shared<WaitingDocuments>();
+  auto waiting = std::make_shared<wire::WaitingDocuments>();
   waiting->append(collect_startup_documents(args, cwd));
 
-  platform::gtk::ShellOptions options;
-  options.argc = argc;
-  options.argv = argv;
-  options.is_document = is_startup_document;
-  options.setup = [waiting](Shell& shell) { setup_application(shell, waiting); };
-  return platform::gtk::run_shell(std::move(options));
+  AppStart start;
+  start.argc = argc;
+  start.argv = argv;
+  start.is_document = is_startup_document;
+  start.setup = [waiting](wire::Shell& shell) { setup_application(shell, waiting); };
+  return run_shell(std::move(start));
 }
 
 }  // namespace tavlendo::lib

@@ -36,7 +36,7 @@ void create_private_dirs(const fs::path& dir) {
 
 }  // namespace
 
-void setup_application(Shell& shell, std::shared_ptr<WaitingDocuments> waiting, const SetupOptions& options) {
+void setup_application(wire::Shell& shell, std::shared_ptr<wire::WaitingDocuments> waiting, const SetupOptions& options) {
   auto data_dir = paths::data_dir(*options.env);
   if (!data_dir) throw AppError::io_other("the local application-data folder cannot be determined");
   auto app_paths = std::make_shared<const paths::AppPaths>(paths::app_data_layout(*data_dir));
@@ -74,12 +74,12 @@ void setup_application(Shell& shell, std::shared_ptr<WaitingDocuments> waiting, 
 
   auto tools = options.load_tools ? options.load_tools() : pdf::PdfTools::load_bundled();
 
-  auto state = std::make_shared<AppState>();
+  auto state = std::make_shared<wire::AppState>();
   state->locale = std::move(locale);
   state->db = std::move(pool);
   state->paths = std::move(app_paths);
   state->tools = std::move(tools);
-  state->waiting_documents = waiting ? std::move(waiting) : std::make_shared<WaitingDocuments>();
+  state->waiting_documents = waiting ? std::move(waiting) : std::make_shared<wire::WaitingDocuments>();
   shell.manage_state(std::move(state));
 }
 

@@ -4,8 +4,8 @@
 #include <functional>
 #include <memory>
 
-#include "lib/shell.hpp"
-#include "lib/state.hpp"
+#include "wire/shell.hpp"
+#include "wire/state.hpp"
 #include "platform/clock.hpp"
 #include "platform/env.hpp"
 
@@ -20,8 +20,8 @@ struct SetupOptions {
 
 // Lays out the data folder, probes the locale, creates "history" and "jobs", opens the database, closes
 // interrupted saves, prunes the version history, removes stale work, loads the PDF tools and registers
-// the AppState with the shell. Throws AppError for the fatal failures (no data folder, locale probe,
+// the wire::AppState with the shell. Throws AppError for the fatal failures (no data folder, locale probe,
 // folders, database); the others are logged and the program runs without what they provide.
-void setup_application(Shell& shell, std::shared_ptr<WaitingDocuments> waiting, const SetupOptions& options = {});
+void setup_application(wire::Shell& shell, std::shared_ptr<wire::WaitingDocuments> waiting, const SetupOptions& options = {});
 
 }  // namespace tavlendo::lib

@@ -7,7 +7,7 @@
 #include "db/connection.hpp"
 #include "error/error.hpp"
 #include "files/save_jobs.hpp"
-#include "files/testing.hpp"
+#include "testing/testing.hpp"
 #include "pdf/tools.hpp"
 
 namespace tavlendo::lib {
@@ -21,8 +21,8 @@ TEST(SetupStep, FirstStartThenLaterStart) {
   testing::TempDir dir;
   platform::FakeEnv env{{"LOCALAPPDATA", (dir.path() / "local").string()}, {"TMPDIR", dir.path().string()},
                         {"LANG", "ja_JP.UTF-8"}};
-  FakeShell shell;
-  auto waiting = std::make_shared<WaitingDocuments>();
+  wire::FakeShell shell;
+  auto waiting = std::make_shared<wire::WaitingDocuments>();
   waiting->append({"/a.pdf"});
   setup_application(shell, waiting, {.env = &env, .load_tools = no_tools});
   auto state = shell.state();
@@ -41,7 +41,7 @@ TEST(SetupStep, FirstStartThenLaterStart) {
 
   // An interrupted save of the first run is closed by the next start.
   files::save::insert_job(*state->db, "11111111-2222-4333-8444-555555555555", dir.path() / "x.pdf", data / "jobs" / "pending");
-  FakeShell again;
+  wire::FakeShell again;
   testing::LogCapture log;
   setup_application(again, nullptr, {.env = &env, .load_tools = no_tools});
   EXPECT_TRUE(again.state()->locale.existingProfile);
@@ -50,7 +50,7 @@ TEST(SetupStep, FirstStartThenLaterStart) {
 
 TEST(SetupStep, FatalFailures) {
   testing::TempDir dir;
-  FakeShell shell;
+  wire::FakeShell shell;
   platform::FakeEnv nowhere;
   EXPECT_THROW(setup_application(shell, nullptr, {.env = &nowhere, .load_tools = no_tools}), error::AppError);
 

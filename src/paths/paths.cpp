@@ -1,6 +1,6 @@
 #include "paths/paths.hpp"
 
-#include "lib/config.hpp"
+#include "config/config.hpp"
 
 namespace tavlendo::paths {
 
@@ -34,6 +34,19 @@ bool is_own_temp_name(std::string_view name) {
   if (!name.starts_with(prefix)) return false;
   name.remove_prefix(prefix.size());
   return name.starts_with("xdw-") || name.starts_with("qpdf-");
+}
+
+std::optional<std::string_view> path_extension(std::string_view path, std::string_view separators) {
+  auto sep = [&](char c) { return separators.find(c) != std::string_view::npos; };
+  size_t end = path.size();
+  while (end > 0 && sep(path[end - 1])) --end;
+  size_t start = end;
+  while (start > 0 && !sep(path[start - 1])) --start;
+  std::string_view name = path.substr(start, end - start);
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::nullopt;
+  return name.substr(dot + 1);
 }
 
 }  // namespace tavlendo::paths

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/env.hpp"
@@ -30,5 +31,9 @@ AppPaths app_data_layout(const std::filesystem::path& data_dir);
 
 // True when the name begins with "com.tavlendo.desktop-", then "xdw" or "qpdf", then "-" (exact case).
 bool is_own_temp_name(std::string_view name);
+
+// The extension of the final component (trailing separators ignored; ".x" and ".." have none).
+// `separators` lists the separator characters.
+std::optional<std::string_view> path_extension(std::string_view path, std::string_view separators = "/");
 
 }  // namespace tavlendo::paths

@@ -111,8 +111,7 @@ void from_json_value(const json::Value& v, GeometryRequest& out) {
   json::read_struct(v, "GeometryRequest",
                     {
                         {"pageIndex", [&](const json::Value& x) { out.page_index = read_u16(x); }},
-                        {"password", [&](const json::Value& x) { out.password = json::read_string(x); }, false,
-                         true, false},
+                        {"password", [&](const json::Value& x) { out.password = json::read_string(x); }, json::Presence::OptionalOrNull},
                     });
 }
 

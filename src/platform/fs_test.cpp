@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "files/testing.hpp"
+#include "testing/testing.hpp"
 
 namespace tavlendo::platform {
 namespace {

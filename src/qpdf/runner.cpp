@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "error/error.hpp"
-#include "lib/config.hpp"
+#include "config/config.hpp"
 #include "paths/temp.hpp"
 #include "util/ids.hpp"
 #include "util/text.hpp"

@@ -9,14 +9,15 @@
 #include <sstream>
 
 #include "error/error.hpp"
-#include "pdf/test_support.hpp"
+#include "testing/pdf_fixtures.hpp"
+#include "testing/testing.hpp"
 #include "qpdf/find.hpp"
 
 namespace tavlendo::qpdf {
 namespace {
 
 using error::AppError;
-using pdf::testing::TempDir;
+using testing::TempDir;
 
 std::string read_file(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -158,7 +159,7 @@ TEST(QpdfRunner, RealQpdfChecksAFile) {
   RunOptions options;
   options.env = &env;
   auto qpdf = std::filesystem::path(TAVLENDO_BINARY_DIR) / "binaries" / "qpdf";
-  auto file = dir.write("two.pdf", pdf::testing::pages_pdf({{""}, {""}}));
+  auto file = dir.write("two.pdf", testing::pages_pdf({{""}, {""}}));
   auto checked = check_pdf(qpdf, file, std::nullopt, options);
   EXPECT_FALSE(checked.warnings);
   EXPECT_EQ(run_qpdf(qpdf, {"--show-npages", file.string()}, options).stdout_text, "2\n");

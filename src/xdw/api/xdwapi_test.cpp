@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "xdw/api/fake_loader_for_test.hpp"
-#include "xdw/temp_dir_for_test.hpp"
+#include "testing/testing.hpp"
 
 namespace tavlendo::xdw::api {
 namespace {
@@ -183,7 +183,7 @@ TEST(XdwApiSlot, FinalizeCallsXdwFinalizeOnceWithNull) {
 }
 
 TEST(XdwApiSystemLoader, MissingOrInvalidLibraryIsNotInstalled) {
-  xdw::testing::TempDir temp;
+  tavlendo::testing::TempDir temp;
   const auto& dir = temp.path();
   std::filesystem::create_directories(dir / "invalid");
   std::filesystem::create_directories(dir / "empty");

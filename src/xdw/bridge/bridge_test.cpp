@@ -7,7 +7,7 @@
 
 #include "xdw/api/fake_loader_for_test.hpp"
 #include "xdw/bridge/json.hpp"
-#include "xdw/temp_dir_for_test.hpp"
+#include "testing/testing.hpp"
 
 namespace tavlendo::xdw::bridge {
 namespace {
@@ -65,7 +65,7 @@ class BridgeMain : public ::testing::TestWithParam<Case> {};
 
 TEST_P(BridgeMain, ExitCodeMessagesAndFiles) {
   const Case& c = GetParam();
-  xdw::testing::TempDir temp;
+  tavlendo::testing::TempDir temp;
   const std::string d = temp.str();
   std::ofstream(temp.path() / "in.xdw") << "not really a document";
   fs::create_directory(temp.path() / "folder.json");
@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 TEST(BridgeMainVerbs, SuccessWritesTheResultAndConvertAddsOk) {
-  xdw::testing::TempDir temp;
+  tavlendo::testing::TempDir temp;
   const std::string d = temp.str();
   platform::FakeEnv env;
   FakeLoader loader;
@@ -208,7 +208,7 @@ TEST(BridgeMainVerbs, SuccessWritesTheResultAndConvertAddsOk) {
 }
 
 TEST(BridgeMainVerbs, OutputNamingAnExistingFileIsRefused) {
-  xdw::testing::TempDir temp;
+  tavlendo::testing::TempDir temp;
   const std::string existing = temp.str() + "/r.json";
   std::ofstream(existing) << "keep";
   platform::FakeEnv env;

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "xdw/temp_dir_for_test.hpp"
+#include "testing/testing.hpp"
 
 namespace tavlendo::xdw::bridge {
 namespace {
@@ -41,7 +41,7 @@ TEST(BridgeJson, RenderTable) {
 }
 
 TEST(BridgeJson, WriteFileReplacesContentAndReportsFailures) {
-  xdw::testing::TempDir dir;
+  tavlendo::testing::TempDir dir;
   const std::string path = dir.str() + "/out.json";
   std::ofstream(path) << "an older and much longer content";
   std::ostringstream err;

@@ -9,11 +9,11 @@
 #include <spdlog/spdlog.h>
 
 #include "error/error.hpp"
-#include "lib/config.hpp"
-#include "platform/gtk/assets.hpp"
-#include "platform/gtk/gtk_shell.hpp"
+#include "config/config.hpp"
+#include "shell/assets.hpp"
+#include "shell/gtk_shell.hpp"
 
-namespace tavlendo::platform::gtk {
+namespace tavlendo::shell {
 
 namespace {
 
@@ -21,7 +21,7 @@ using nlohmann::json;
 
 std::string dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
-json arguments(const lib::Call& call) {
+json arguments(const wire::Call& call) {
   const auto* text = std::get_if<std::string>(&call.body);
   if (!text || text->empty()) return json::object();
   auto value = json::parse(*text, nullptr, false);
@@ -87,7 +87,7 @@ void add_filters(GtkFileChooser* chooser, const json& options) {
 
 struct DialogRun {
   GtkFileChooserNative* chooser;
-  lib::Resolver resolver;
+  wire::Resolver resolver;
   bool multiple;
 };
 
@@ -108,19 +108,19 @@ void on_file_response(GtkNativeDialog* dialog, gint response, gpointer user) {
       answer = paths.front();
     }
   }
-  run->resolver.answer(lib::Reply::json_text(dump(answer)));
+  run->resolver.answer(wire::Reply::json_text(dump(answer)));
   g_object_unref(run->chooser);
   delete run;
 }
 
-void file_dialog(GtkShell& shell, ShellWindow* window, const lib::Call& call, bool save) {
+void file_dialog(GtkShell& shell, ShellWindow* window, const wire::Call& call, bool save) {
   json options = options_of(arguments(call));
   bool directory = !save && bool_arg(options, "directory");
   bool multiple = !save && bool_arg(options, "multiple");
   if (TestMode* test = shell.test_mode()) {
     test->record_dialog(dump({{"operation", call.name}, {"window", call.window}, {"options", options}}));
     auto queued = test->next_dialog_answer();
-    call.resolver.answer(lib::Reply::json_text(queued ? *queued : "null"));
+    call.resolver.answer(wire::Reply::json_text(queued ? *queued : "null"));
     return;
   }
   GtkFileChooserAction action = save        ? GTK_FILE_CHOOSER_ACTION_SAVE
@@ -154,11 +154,11 @@ void file_dialog(GtkShell& shell, ShellWindow* window, const lib::Call& call, bo
 }
 
 struct MessageRun {
-  lib::Resolver resolver;
+  wire::Resolver resolver;
   std::string ok, cancel;
 };
 
-void message_dialog(GtkShell& shell, ShellWindow* window, const lib::Call& call) {
+void message_dialog(GtkShell& shell, ShellWindow* window, const wire::Call& call) {
   json args = options_of(arguments(call));
   std::string message = string_arg(args, "message");
   std::string title = string_arg(args, "title");
@@ -170,7 +170,7 @@ void message_dialog(GtkShell& shell, ShellWindow* window, const lib::Call& call)
   if (TestMode* test = shell.test_mode()) {
     test->record_dialog(dump({{"operation", call.name}, {"window", call.window}, {"options", args}}));
     auto queued = test->next_dialog_answer();
-    call.resolver.answer(lib::Reply::json_text(queued ? *queued : dump(ok)));
+    call.resolver.answer(wire::Reply::json_text(queued ? *queued : dump(ok)));
     return;
   }
   GtkMessageType type = kind == "error" ? GTK_MESSAGE_ERROR : kind == "warning" ? GTK_MESSAGE_WARNING : GTK_MESSAGE_INFO;
@@ -184,7 +184,7 @@ void message_dialog(GtkShell& shell, ShellWindow* window, const lib::Call& call)
   auto* run = new MessageRun{call.resolver, ok, cancel};
   g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer user) {
                      auto* r = static_cast<MessageRun*>(user);
-                     r->resolver.answer(lib::Reply::json_text(dump(response == GTK_RESPONSE_OK ? r->ok : r->cancel)));
+                     r->resolver.answer(wire::Reply::json_text(dump(response == GTK_RESPONSE_OK ? r->ok : r->cancel)));
                      delete r;
                      gtk_widget_destroy(GTK_WIDGET(d));
                    }),
@@ -216,10 +216,10 @@ ShellWindow* target_window(GtkShell& shell, const json& args, ShellWindow* calle
 
 }  // namespace
 
-void GtkShell::handle_plugin(lib::Call call) {
+void GtkShell::handle_plugin(wire::Call call) {
   const std::string& name = call.name;
   ShellWindow* caller = find_window(call.window);
-  auto ok = [&](json value) { call.resolver.answer(lib::Reply::json_text(dump(value))); };
+  auto ok = [&](json value) { call.resolver.answer(wire::Reply::json_text(dump(value))); };
 
   if (name == "plugin:dialog|open") return file_dialog(*this, caller, call, false);
   if (name == "plugin:dialog|save") return file_dialog(*this, caller, call, true);
@@ -318,4 +318,4 @@ void GtkShell::handle_plugin(lib::Call call) {
   throw error::AppError::general(name + " is not available in this shell");
 }
 
-}  // namespace tavlendo::platform::gtk
+}  // namespace tavlendo::shell

@@ -10,7 +10,7 @@
 
 #include "error/error.hpp"
 
-namespace tavlendo::lib {
+namespace tavlendo::wire {
 
 class ThreadPool {
  public:
@@ -52,4 +52,4 @@ auto run_blocking(F&& f) -> std::invoke_result_t<F> {
   }
 }
 
-}  // namespace tavlendo::lib
+}  // namespace tavlendo::wire

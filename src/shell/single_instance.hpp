@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace tavlendo::platform::gtk {
+namespace tavlendo::shell {
 
 // True when a session bus is configured and answers; GApplication then does the single-instance work.
 bool session_bus_reachable();
@@ -41,4 +41,4 @@ class FallbackInstance {
   std::unique_ptr<Listener> listener_;
 };
 
-}  // namespace tavlendo::platform::gtk
+}  // namespace tavlendo::shell

@@ -1,4 +1,4 @@
-#include "platform/gtk/single_instance.hpp"
+#include "shell/single_instance.hpp"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -17,10 +17,10 @@
 
 #include <spdlog/spdlog.h>
 
-#include "lib/config.hpp"
+#include "config/config.hpp"
 #include "paths/temp.hpp"
 
-namespace tavlendo::platform::gtk {
+namespace tavlendo::shell {
 
 namespace {
 
@@ -215,4 +215,4 @@ bool FallbackInstance::forward(const std::vector<std::string>& args, const std::
   return false;
 }
 
-}  // namespace tavlendo::platform::gtk
+}  // namespace tavlendo::shell

@@ -1,15 +1,15 @@
 #pragma once
-// The desktop shell on GTK 3 + WebKitGTK: the entry that lib::run hands application mode to.
+// The desktop shell on GTK 3 + WebKitGTK: application mode runs inside it (main.cpp hands it over).
 
 #include <functional>
 #include <string>
 #include <utility>
 #include <string_view>
 
-#include "lib/call.hpp"
-#include "lib/shell.hpp"
+#include "wire/call.hpp"
+#include "wire/shell.hpp"
 
-namespace tavlendo::platform::gtk {
+namespace tavlendo::shell {
 
 // Window events the shell reports to the program (the window registry keeps its last focused label).
 enum class WindowEvent { Focused, Destroyed };
@@ -20,10 +20,10 @@ struct ShellOptions {
   // Runs once on the main thread after the window "main" exists and before any command is taken. It
   // registers the application state with shell.manage_state(). A thrown exception ends the start with
   // "Failed to setup app: " and its text.
-  std::function<void(lib::Shell& shell)> setup;
+  std::function<void(wire::Shell& shell)> setup;
   // Takes one command call (default: lib::invoke_handler). False when the name is unknown; the shell then
   // rejects the call with lib::not_handled_text(name).
-  std::function<bool(lib::Shell& shell, lib::Call call)> invoke;
+  std::function<bool(wire::Shell& shell, wire::Call call)> invoke;
   // The document rule of the command line (lib::is_startup_document), applied to a second launch's
   // arguments. Unset: every argument counts as a document.
   std::function<bool(std::string_view argument)> is_document;
@@ -39,4 +39,4 @@ struct ShellOptions {
 // returns at once. Returns the process exit status.
 int run_shell(ShellOptions options);
 
-}  // namespace tavlendo::platform::gtk
+}  // namespace tavlendo::shell

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tavlendo::platform::gtk {
+namespace tavlendo::shell {
 
 // One entry: the path ("/index.html") and where its compressed bytes lie in the blob.
 struct EmbeddedAsset {
@@ -178,4 +178,4 @@ inline std::string content_security_policy() {
          "worker-src 'self' blob:";
 }
 
-}  // namespace tavlendo::platform::gtk
+}  // namespace tavlendo::shell

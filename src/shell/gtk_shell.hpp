@@ -15,11 +15,11 @@
 #include <utility>  // state.hpp uses std::exchange
 #include <vector>
 
-#include "lib/shell.hpp"
-#include "platform/gtk/run_shell.hpp"
-#include "platform/gtk/window_state.hpp"
+#include "wire/shell.hpp"
+#include "shell/run_shell.hpp"
+#include "shell/window_state.hpp"
 
-namespace tavlendo::platform::gtk {
+namespace tavlendo::shell {
 
 // Test mode (TAVLENDO_TEST_DIR names a folder): file dialogs and message boxes take their answers from
 // "dialogs.json" in that folder (a JSON array consumed from the front; missing or empty = cancelled),
@@ -42,14 +42,14 @@ struct ShellWindow {
   guint save_timer = 0;
 };
 
-class GtkShell : public lib::Shell {
+class GtkShell : public wire::Shell {
  public:
   explicit GtkShell(ShellOptions options);
   ~GtkShell() override;
 
-  // lib::Shell
-  std::shared_ptr<lib::AppState> state() const override;
-  void manage_state(std::shared_ptr<lib::AppState> state) override;
+  // wire::Shell
+  std::shared_ptr<wire::AppState> state() const override;
+  void manage_state(std::shared_ptr<wire::AppState> state) override;
   bool emit_to(const std::string& label, const std::string& event, const std::string& payload_json) override;
   std::vector<std::string> window_labels() const override;
   platform::Opener& opener() override { return *opener_; }
@@ -74,7 +74,7 @@ class GtkShell : public lib::Shell {
   GtkApplication* app() { return app_; }
 
   // Dispatches a shell operation ("plugin:…|…"), already access-checked. Defined in plugins.cpp.
-  void handle_plugin(lib::Call call);
+  void handle_plugin(wire::Call call);
 
  private:
   friend struct ShellCallbacks;
@@ -82,7 +82,7 @@ class GtkShell : public lib::Shell {
   int command_line(GApplicationCommandLine* cmd);
   void handle_scheme_request(WebKitURISchemeRequest* request);
   void handle_ipc(WebKitURISchemeRequest* request, const std::string& path);
-  void dispatch(WebKitURISchemeRequest* request, lib::Call call);
+  void dispatch(WebKitURISchemeRequest* request, wire::Call call);
   bool decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
   void window_geometry_changed(ShellWindow& w);
   void save_geometry(ShellWindow& w);
@@ -104,8 +104,8 @@ class GtkShell : public lib::Shell {
   int exit_status_ = 0;
 
   mutable std::mutex mutex_;  // guards state_ and labels_
-  std::shared_ptr<lib::AppState> state_;
+  std::shared_ptr<wire::AppState> state_;
   std::vector<std::string> labels_;
 };
 
-}  // namespace tavlendo::platform::gtk
+}  // namespace tavlendo::shell

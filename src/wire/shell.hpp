@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "lib/state.hpp"
+#include "wire/call.hpp"
+#include "wire/state.hpp"
 #include "platform/opener.hpp"
 
-namespace tavlendo::lib {
+namespace tavlendo::wire {
 
 class Shell {
  public:
@@ -66,4 +67,7 @@ class FakeShell : public Shell {
   std::shared_ptr<AppState> state_;
 };
 
-}  // namespace tavlendo::lib
+// A command's entry in the command table: it answers the call or hands it to a task.
+using Handler = void (*)(Shell& shell, Call call);
+
+}  // namespace tavlendo::wire

@@ -1,4 +1,4 @@
-#include "platform/gtk/gtk_shell.hpp"
+#include "shell/gtk_shell.hpp"
 
 #include <sys/random.h>
 #include <unistd.h>
@@ -11,15 +11,15 @@
 #include <spdlog/spdlog.h>
 
 #include "error/error.hpp"
-#include "lib/config.hpp"
+#include "config/config.hpp"
 #include "lib/dispatch.hpp"
 #include "paths/paths.hpp"
-#include "platform/gtk/assets.hpp"
-#include "platform/gtk/ipc_policy.hpp"
-#include "platform/gtk/opener_linux.hpp"
-#include "platform/gtk/single_instance.hpp"
+#include "shell/assets.hpp"
+#include "shell/ipc_policy.hpp"
+#include "shell/opener_linux.hpp"
+#include "shell/single_instance.hpp"
 
-namespace tavlendo::platform::gtk {
+namespace tavlendo::shell {
 
 namespace {
 
@@ -94,18 +94,18 @@ GBytes* bytes_of_vector(std::vector<uint8_t> data) {
                                     [](gpointer p) { delete static_cast<std::vector<uint8_t>*>(p); }, owned);
 }
 
-void finish_reply(WebKitURISchemeRequest* request, lib::Reply reply) {
+void finish_reply(WebKitURISchemeRequest* request, wire::Reply reply) {
   GBytes* body = nullptr;
   switch (reply.kind) {
-    case lib::Reply::Kind::Json:
+    case wire::Reply::Kind::Json:
       body = bytes_of_string(std::move(reply.json));
       finish_response(request, 200, "application/json", body, false);
       break;
-    case lib::Reply::Kind::Raw:
+    case wire::Reply::Kind::Raw:
       body = bytes_of_vector(std::move(reply.bytes));
       finish_response(request, 200, "application/octet-stream", body, false);
       break;
-    case lib::Reply::Kind::Reject:
+    case wire::Reply::Kind::Reject:
       body = bytes_of_string(std::move(reply.json));
       finish_response(request, 400, "application/json", body, false);
       break;
@@ -114,7 +114,7 @@ void finish_reply(WebKitURISchemeRequest* request, lib::Reply reply) {
 }
 
 void finish_refusal(WebKitURISchemeRequest* request, int status, std::string_view text) {
-  GBytes* body = bytes_of_string(lib::Reply::shell_text(text).json);
+  GBytes* body = bytes_of_string(wire::Reply::shell_text(text).json);
   finish_response(request, status, "application/json", body, false);
   g_bytes_unref(body);
 }
@@ -317,12 +317,12 @@ GtkShell::~GtkShell() {
   if (app_) g_object_unref(app_);
 }
 
-std::shared_ptr<lib::AppState> GtkShell::state() const {
+std::shared_ptr<wire::AppState> GtkShell::state() const {
   std::lock_guard lock(mutex_);
   return state_;
 }
 
-void GtkShell::manage_state(std::shared_ptr<lib::AppState> state) {
+void GtkShell::manage_state(std::shared_ptr<wire::AppState> state) {
   std::lock_guard lock(mutex_);
   state_ = std::move(state);
 }
@@ -621,7 +621,7 @@ void GtkShell::handle_ipc(WebKitURISchemeRequest* request, const std::string& pa
     return;
   }
 
-  lib::Call call;
+  wire::Call call;
   call.name = name;
   call.window = label;
   const char* content_type = nullptr;
@@ -659,27 +659,27 @@ void GtkShell::handle_ipc(WebKitURISchemeRequest* request, const std::string& pa
   BodyReader::start(body, expected > 0 && expected < (1LL << 32) ? static_cast<size_t>(expected) : 0, std::move(proceed));
 }
 
-void GtkShell::dispatch(WebKitURISchemeRequest* request, lib::Call call) {
+void GtkShell::dispatch(WebKitURISchemeRequest* request, wire::Call call) {
   // The resolver may fire on any thread; the WebKit request is finished on the main loop. The request
   // reference taken by handle_ipc is released there.
-  call.resolver = lib::Resolver([request](lib::Reply reply) {
+  call.resolver = wire::Resolver([request](wire::Reply reply) {
     run_on_main([request, reply = std::move(reply)]() mutable {
       finish_reply(request, std::move(reply));
       g_object_unref(request);
     });
   });
-  lib::Resolver resolver = call.resolver;
+  wire::Resolver resolver = call.resolver;
   std::string name = call.name;
   try {
     if (starts_with(name, "plugin:")) {
       handle_plugin(std::move(call));
       return;
     }
-    if (!options_.invoke(*this, std::move(call))) resolver.answer(lib::Reply::shell_text(lib::not_handled_text(name)));
+    if (!options_.invoke(*this, std::move(call))) resolver.answer(wire::Reply::shell_text(lib::not_handled_text(name)));
   } catch (const error::AppError& e) {
-    resolver.answer(lib::Reply::error(e));
+    resolver.answer(wire::Reply::error(e));
   } catch (const std::exception& e) {
-    resolver.answer(lib::Reply::error(error::AppError::general(e.what())));
+    resolver.answer(wire::Reply::error(error::AppError::general(e.what())));
   }
 }
 
@@ -787,4 +787,4 @@ int run_shell(ShellOptions options) {
   return shell.run();
 }
 
-}  // namespace tavlendo::platform::gtk
+}  // namespace tavlendo::shell

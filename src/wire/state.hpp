@@ -17,7 +17,7 @@ namespace tavlendo::pdf {
 struct PdfTools;
 }
 
-namespace tavlendo::lib {
+namespace tavlendo::wire {
 
 // Document paths waiting for the front end: filled from the command line and by second launches,
 // emptied by startup_files.
@@ -43,9 +43,9 @@ struct AppState {
   std::shared_ptr<WaitingDocuments> waiting_documents;
 };
 
-}  // namespace tavlendo::lib
+}  // namespace tavlendo::wire
 
 namespace tavlendo::commands {
 // A copy of the state for a blocking task: the locale is copied, the shared members gain an owner.
-inline lib::AppState clone_state_for_task(const lib::AppState& state) { return state; }
+inline wire::AppState clone_state_for_task(const wire::AppState& state) { return state; }
 }  // namespace tavlendo::commands

@@ -8,9 +8,9 @@
 
 #include "platform/opener.hpp"
 
-namespace tavlendo::platform::gtk {
+namespace tavlendo::shell {
 
-class LinuxOpener : public Opener {
+class LinuxOpener : public platform::Opener {
  public:
   // g_app_info_launch_default_for_uri. Throws AppError (General) with GIO's message on failure.
   void open_url(const std::string& url) override;
@@ -21,7 +21,7 @@ class LinuxOpener : public Opener {
 };
 
 // Test mode: appends each call as one line ("url:…", "reveal:…", "folder:…") to a file, opens nothing.
-class RecordingOpener : public Opener {
+class RecordingOpener : public platform::Opener {
  public:
   explicit RecordingOpener(std::filesystem::path log_file) : log_file_(std::move(log_file)) {}
   void open_url(const std::string& url) override { record("url:" + url); }
@@ -34,4 +34,4 @@ class RecordingOpener : public Opener {
   std::mutex mutex_;
 };
 
-}  // namespace tavlendo::platform::gtk
+}  // namespace tavlendo::shell

@@ -1,4 +1,4 @@
-#include "lib/call.hpp"
+#include "wire/call.hpp"
 
 #include <atomic>
 
@@ -6,7 +6,7 @@
 
 #include "util/text.hpp"
 
-namespace tavlendo::lib {
+namespace tavlendo::wire {
 
 Reply Reply::error(const error::AppError& e) { return {Kind::Reject, e.serialize().dump(), {}}; }
 
@@ -42,4 +42,4 @@ std::vector<uint8_t> Call::take_raw() {
   return {};
 }
 
-}  // namespace tavlendo::lib
+}  // namespace tavlendo::wire

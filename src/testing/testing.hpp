@@ -8,9 +8,11 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include "log/log.hpp"
@@ -73,22 +75,31 @@ class LogCapture {
   std::filesystem::path folder_;
 };
 
-// A fresh folder for one test, removed afterwards. Unique per process and instance (tests run in parallel).
+// A fresh folder for one test, removed with everything in it afterwards. Unique across processes and
+// instances (tests run in parallel).
 class TempDir {
  public:
   TempDir() {
-    static std::atomic<int> counter{0};
-    path_ = std::filesystem::temp_directory_path() /
-            ("tavlendo-storage-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
+    std::string pattern = (std::filesystem::temp_directory_path() / "tavlendo-test-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
   }
   ~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
   }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
   const std::filesystem::path& path() const { return path_; }
+  std::string str() const { return path_.string(); }
   std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  // Writes `data` to the file `name` inside the folder and returns its path.
+  std::filesystem::path write(const std::string& name, const std::string& data) const {
+    auto p = path_ / name;
+    std::ofstream(p, std::ios::binary) << data;
+    return p;
+  }
 
  private:
   std::filesystem::path path_;

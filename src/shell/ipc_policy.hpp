@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace tavlendo::platform::gtk {
+namespace tavlendo::shell {
 
 inline constexpr std::string_view kAppOrigin = "tv://localhost";
 inline constexpr std::string_view kAppPrefix = "tv://localhost/";
@@ -104,4 +104,4 @@ inline bool operation_granted(std::string_view label, std::string_view name) {
   return false;
 }
 
-}  // namespace tavlendo::platform::gtk
+}  // namespace tavlendo::shell

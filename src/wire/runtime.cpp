@@ -1,4 +1,4 @@
-#include "lib/runtime.hpp"
+#include "wire/runtime.hpp"
 
 #include <condition_variable>
 #include <deque>
@@ -7,7 +7,7 @@
 
 #include <spdlog/spdlog.h>
 
-namespace tavlendo::lib {
+namespace tavlendo::wire {
 
 struct ThreadPool::Impl {
   size_t max_threads;
@@ -82,4 +82,4 @@ ThreadPool& blocking_pool() {
 
 void spawn(std::function<void()> task) { async_pool().post(std::move(task)); }
 
-}  // namespace tavlendo::lib
+}  // namespace tavlendo::wire

@@ -1,8 +1,8 @@
-#include "platform/gtk/ipc_policy.hpp"
+#include "shell/ipc_policy.hpp"
 
 #include <gtest/gtest.h>
 
-namespace tavlendo::platform::gtk {
+namespace tavlendo::shell {
 namespace {
 
 constexpr std::string_view kKey = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef";
@@ -48,4 +48,4 @@ TEST(OperationGranted, MainAndDocumentWindowsOnly) {
 }
 
 }  // namespace
-}  // namespace tavlendo::platform::gtk
+}  // namespace tavlendo::shell

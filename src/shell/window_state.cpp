@@ -1,4 +1,4 @@
-#include "platform/gtk/window_state.hpp"
+#include "shell/window_state.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 
 #include <spdlog/spdlog.h>
 
-namespace tavlendo::platform::gtk {
+namespace tavlendo::shell {
 
 namespace {
 
@@ -86,4 +86,4 @@ void save_window_state(const std::filesystem::path& file, const std::string& lab
   }
 }
 
-}  // namespace tavlendo::platform::gtk
+}  // namespace tavlendo::shell

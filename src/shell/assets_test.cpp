@@ -1,8 +1,8 @@
-#include "platform/gtk/assets.hpp"
+#include "shell/assets.hpp"
 
 #include <gtest/gtest.h>
 
-namespace tavlendo::platform::gtk {
+namespace tavlendo::shell {
 namespace {
 
 // A table without bytes: only the paths matter for the lookup.
@@ -57,4 +57,4 @@ TEST(AssetMimeType, ByExtension) {
 }
 
 }  // namespace
-}  // namespace tavlendo::platform::gtk
+}  // namespace tavlendo::shell

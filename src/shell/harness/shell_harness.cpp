@@ -8,32 +8,32 @@
 #include <filesystem>
 #include <string>
 
-#include "lib/call.hpp"
+#include "wire/call.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/setup.hpp"
 #include "lib/startup.hpp"
-#include "lib/state.hpp"
-#include "platform/gtk/run_shell.hpp"
+#include "wire/state.hpp"
+#include "shell/run_shell.hpp"
 
 using namespace tavlendo;
 
 namespace {
 
-bool harness_invoke(lib::Shell& shell, lib::Call call) {
+bool harness_invoke(wire::Shell& shell, wire::Call call) {
   if (call.name == "harness_echo") {
     // Echoes the body: raw bytes back as raw bytes, JSON arguments back as JSON.
     if (call.is_raw()) {
-      call.resolver.answer(lib::Reply::raw(call.take_raw()));
+      call.resolver.answer(wire::Reply::raw(call.take_raw()));
     } else {
       auto text = std::get<std::string>(call.body);
-      call.resolver.answer(lib::Reply::json_text(text.empty() ? "{}" : text));
+      call.resolver.answer(wire::Reply::json_text(text.empty() ? "{}" : text));
     }
     return true;
   }
   if (call.name == "harness_sink") {
     // Takes a body and refuses it once all of it has arrived (the upload benchmark's stand-in).
     size_t size = call.is_raw() ? std::get<std::vector<uint8_t>>(call.body).size() : std::get<std::string>(call.body).size();
-    call.resolver.answer(lib::Reply::shell_text("refused after " + std::to_string(size) + " bytes"));
+    call.resolver.answer(wire::Reply::shell_text("refused after " + std::to_string(size) + " bytes"));
     return true;
   }
   if (call.name == "harness_bytes") {
@@ -41,7 +41,7 @@ bool harness_invoke(lib::Shell& shell, lib::Call call) {
     auto args = nlohmann::json::parse(std::get<std::string>(call.body), nullptr, false);
     size_t size = args.is_object() && args.contains("size") && args["size"].is_number_unsigned() ? args["size"].get<size_t>() : 0;
     std::vector<uint8_t> bytes(std::min<size_t>(size, size_t{1} << 30), 7);
-    call.resolver.answer(lib::Reply::raw(std::move(bytes)));
+    call.resolver.answer(wire::Reply::raw(std::move(bytes)));
     return true;
   }
   if (call.name == "harness_mark") {
@@ -49,7 +49,7 @@ bool harness_invoke(lib::Shell& shell, lib::Call call) {
     if (const char* dir = std::getenv("TAVLENDO_TEST_DIR")) {
       std::ofstream(std::string(dir) + "/marks.log", std::ios::app) << call.window << "\n";
     }
-    call.resolver.answer(lib::Reply::null());
+    call.resolver.answer(wire::Reply::null());
     return true;
   }
   return lib::invoke_handler(shell, std::move(call));
@@ -58,15 +58,15 @@ bool harness_invoke(lib::Shell& shell, lib::Call call) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  auto waiting = std::make_shared<lib::WaitingDocuments>();
+  auto waiting = std::make_shared<wire::WaitingDocuments>();
   std::error_code ec;
   waiting->append(lib::collect_startup_documents(std::vector<std::string>(argv, argv + argc),
                                                  std::filesystem::current_path(ec)));
-  platform::gtk::ShellOptions options;
+  shell::ShellOptions options;
   options.argc = argc;
   options.argv = argv;
   options.is_document = lib::is_startup_document;
   options.invoke = harness_invoke;
-  options.setup = [waiting](lib::Shell& shell) { lib::setup_application(shell, waiting); };
-  return platform::gtk::run_shell(std::move(options));
+  options.setup = [waiting](wire::Shell& shell) { lib::setup_application(shell, waiting); };
+  return shell::run_shell(std::move(options));
 }

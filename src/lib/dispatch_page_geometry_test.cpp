@@ -12,26 +12,26 @@
 namespace tavlendo::commands {
 namespace {
 
-using lib::Call;
-using lib::Reply;
+using wire::Call;
+using wire::Reply;
 
 class PageGeometryCommand : public ::testing::Test {
  protected:
   void SetUp() override {
-    state_ = std::make_shared<lib::AppState>();
+    state_ = std::make_shared<wire::AppState>();
     state_->tools = std::make_shared<pdf::PdfTools>();
     state_->tools->pdfium = std::make_shared<pdf::LockedEngine>(pdf::testing::make_engine());
     shell_.manage_state(state_);
   }
 
-  Reply call(std::variant<std::string, std::vector<uint8_t>> body, std::optional<std::string> header) {
-    std::promise<Reply> done;
-    Call c;
+  wire::Reply call(std::variant<std::string, std::vector<uint8_t>> body, std::optional<std::string> header) {
+    std::promise<wire::Reply> done;
+    wire::Call c;
     c.name = "page_geometry";
     c.window = "main";
     c.body = std::move(body);
     if (header) c.headers.push_back({"x-page-geometry", *header});
-    c.resolver = lib::Resolver([&](Reply r) { done.set_value(std::move(r)); });
+    c.resolver = wire::Resolver([&](wire::Reply r) { done.set_value(std::move(r)); });
     EXPECT_TRUE(lib::invoke_handler(shell_, std::move(c)));
     return done.get_future().get();
   }
@@ -40,13 +40,13 @@ class PageGeometryCommand : public ::testing::Test {
     return pdf::testing::bytes_of(pdf::testing::one_page_pdf("10 20 m 110 20 l 110 70 l 10 70 l h S"));
   }
 
-  lib::FakeShell shell_;
-  std::shared_ptr<lib::AppState> state_;
+  wire::FakeShell shell_;
+  std::shared_ptr<wire::AppState> state_;
 };
 
 TEST_F(PageGeometryCommand, AnswersTheSegmentsAsRawFloats) {
   auto reply = call(rectangle(), "%7B%22pageIndex%22%3A0%7D");
-  ASSERT_EQ(reply.kind, Reply::Kind::Raw) << reply.json;
+  ASSERT_EQ(reply.kind, wire::Reply::Kind::Raw) << reply.json;
   ASSERT_EQ(reply.bytes.size(), 4u * 4 * 4);
   float first;
   std::memcpy(&first, reply.bytes.data(), 4);

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace tavlendo::platform::gtk {
+namespace tavlendo::shell {
 
 inline constexpr const char* kWindowStateFile = ".window-state.json";
 
@@ -27,4 +27,4 @@ std::optional<WindowGeometry> load_window_state(const std::filesystem::path& fil
 // are logged and otherwise ignored (the window keeps working without a remembered state).
 void save_window_state(const std::filesystem::path& file, const std::string& label, const WindowGeometry& g);
 
-}  // namespace tavlendo::platform::gtk
+}  // namespace tavlendo::shell

@@ -1,4 +1,4 @@
-#include "platform/gtk/opener_linux.hpp"
+#include "shell/opener_linux.hpp"
 
 #include <gio/gio.h>
 
@@ -6,7 +6,7 @@
 
 #include "error/error.hpp"
 
-namespace tavlendo::platform::gtk {
+namespace tavlendo::shell {
 
 namespace {
 
@@ -62,4 +62,4 @@ void RecordingOpener::record(const std::string& line) {
   std::ofstream(log_file_, std::ios::app) << line << "\n";
 }
 
-}  // namespace tavlendo::platform::gtk
+}  // namespace tavlendo::shell

@@ -14,7 +14,7 @@
 
 #include "error/error.hpp"
 
-namespace tavlendo::lib {
+namespace tavlendo::wire {
 
 // The answer of a call: JSON text (null included), raw bytes, or a rejection whose body is a JSON value
 // (an ErrorPayload object, or a plain string for the shell's own refusals).
@@ -66,4 +66,4 @@ struct Call {
   std::vector<uint8_t> take_raw();
 };
 
-}  // namespace tavlendo::lib
+}  // namespace tavlendo::wire

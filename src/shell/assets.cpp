@@ -1,10 +1,10 @@
-#include "platform/gtk/assets.hpp"
+#include "shell/assets.hpp"
 
 #include <brotli/decode.h>
 
 #include <stdexcept>
 
-namespace tavlendo::platform::gtk {
+namespace tavlendo::shell {
 
 std::vector<uint8_t> decompress_asset(const AssetTable& table, const EmbeddedAsset& asset) {
   std::vector<uint8_t> out(asset.raw_size);
@@ -16,4 +16,4 @@ std::vector<uint8_t> decompress_asset(const AssetTable& table, const EmbeddedAss
   return out;
 }
 
-}  // namespace tavlendo::platform::gtk
+}  // namespace tavlendo::shell

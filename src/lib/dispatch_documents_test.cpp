@@ -4,7 +4,7 @@
 
 #include <future>
 
-#include "files/testing.hpp"
+#include "testing/testing.hpp"
 #include "ipc/ipc.hpp"
 #include "lib/dispatch.hpp"
 #include "lib/setup.hpp"
@@ -15,7 +15,7 @@ namespace tavlendo::commands {
 namespace {
 
 namespace fs = std::filesystem;
-using lib::Reply;
+using wire::Reply;
 
 std::string encode(std::string_view text) {
   static const char* hex = "0123456789ABCDEF";
@@ -35,7 +35,7 @@ std::string encode(std::string_view text) {
 struct App {
   testing::TempDir dir;
   platform::FakeEnv env{{"LOCALAPPDATA", (dir.path() / "local").string()}, {"TMPDIR", dir.path().string()}};
-  lib::FakeShell shell;
+  wire::FakeShell shell;
   fs::path docs = dir.path() / "docs";
 
   App() {
@@ -43,27 +43,27 @@ struct App {
     lib::setup_application(shell, nullptr, {.env = &env});
   }
 
-  Reply call(std::string name, std::variant<std::string, std::vector<uint8_t>> body = std::string("{}"),
-             std::vector<lib::Header> headers = {}) {
-    std::promise<Reply> answered;
-    lib::Call c;
+  wire::Reply call(std::string name, std::variant<std::string, std::vector<uint8_t>> body = std::string("{}"),
+             std::vector<wire::Header> headers = {}) {
+    std::promise<wire::Reply> answered;
+    wire::Call c;
     c.name = std::move(name);
     c.window = "main";
     c.body = std::move(body);
     c.headers = std::move(headers);
-    c.resolver = lib::Resolver([&](Reply r) { answered.set_value(std::move(r)); });
+    c.resolver = wire::Resolver([&](wire::Reply r) { answered.set_value(std::move(r)); });
     EXPECT_TRUE(lib::invoke_handler(shell, std::move(c)));
     auto future = answered.get_future();
     EXPECT_EQ(future.wait_for(std::chrono::seconds(60)), std::future_status::ready);
     return future.get();
   }
-  Reply json(std::string name, const nlohmann::ordered_json& args) { return call(std::move(name), args.dump()); }
-  Reply save(const std::string& pdf, const nlohmann::ordered_json& options) {
+  wire::Reply json(std::string name, const nlohmann::ordered_json& args) { return call(std::move(name), args.dump()); }
+  wire::Reply save(const std::string& pdf, const nlohmann::ordered_json& options) {
     return call("save_pdf", pdf::testing::bytes_of(pdf), {{"X-Save-Options", encode(options.dump())}});
   }
 };
 
-nlohmann::json parsed(const Reply& r) { return nlohmann::json::parse(r.json); }
+nlohmann::json parsed(const wire::Reply& r) { return nlohmann::json::parse(r.json); }
 
 std::string pdf_of(int pages, const std::string& text = "") {
   std::vector<pdf::testing::PageSpec> specs(static_cast<size_t>(pages), pdf::testing::PageSpec{"% " + text + "\n"});
@@ -81,7 +81,7 @@ TEST(DocumentCommands, SaveReadVersionsRestoreAndDelete) {
 
   std::string target = (app.docs / "a.pdf").string();
   auto first = app.save(pdf_of(2, "one"), {{"targetPath", target}, {"expectedPageCount", 2}});
-  ASSERT_EQ(first.kind, Reply::Kind::Json) << first.json;
+  ASSERT_EQ(first.kind, wire::Reply::Kind::Json) << first.json;
   auto result = parsed(first);
   EXPECT_EQ(result["pageCount"], 2);
   EXPECT_EQ(result["backupVersionId"], nullptr);
@@ -89,7 +89,7 @@ TEST(DocumentCommands, SaveReadVersionsRestoreAndDelete) {
   EXPECT_EQ(result["snapshot"]["name"], "a.pdf");
 
   auto read = app.json("read_pdf_file", {{"path", target}});
-  ASSERT_EQ(read.kind, Reply::Kind::Raw);
+  ASSERT_EQ(read.kind, wire::Reply::Kind::Raw);
   EXPECT_EQ(read.bytes, pdf::testing::bytes_of(pdf_of(2, "one")));
   EXPECT_EQ(parsed(app.json("pdf_info", {{"path", target}})), nlohmann::json::parse(R"({"pageCount":2,"name":"a.pdf"})"));
 
@@ -127,7 +127,7 @@ TEST(DocumentCommands, SaveReadVersionsRestoreAndDelete) {
 TEST(DocumentCommands, RequestChecksComeFirst) {
   App app;
   std::string target = (app.docs / "a.pdf").string();
-  auto key = [](const Reply& r) { return nlohmann::json::parse(r.json)["messageKey"].get<std::string>(); };
+  auto key = [](const wire::Reply& r) { return nlohmann::json::parse(r.json)["messageKey"].get<std::string>(); };
   EXPECT_EQ(key(app.call("save_pdf", std::string("{}"), {{"x-save-options", encode("{}")}})), "native.command.saveBinaryRequired");
   EXPECT_EQ(key(app.call("save_pdf", pdf::testing::bytes_of(pdf_of(1)))), "native.command.headerMissing");
   EXPECT_EQ(key(app.save(pdf_of(1), {{"targetPath", "a.pdf"}})), "native.command.invalidPath");
@@ -143,7 +143,7 @@ TEST(DocumentCommands, RequestChecksComeFirst) {
   fs::create_directories(app.docs / "empty");
   { std::ofstream(app.docs / "empty.pdf"); }
   auto empty = app.json("read_pdf_file", {{"path", (app.docs / "empty.pdf").string()}});
-  EXPECT_EQ(empty.kind, Reply::Kind::Raw);
+  EXPECT_EQ(empty.kind, wire::Reply::Kind::Raw);
   EXPECT_TRUE(empty.bytes.empty());
 }
 
@@ -153,7 +153,7 @@ TEST(DocumentCommands, JobOutputsAreHandedOutOnce) {
   std::string token = "0123abcd-0000-4000-8000-00000000abcd";
   { std::ofstream(jobs / (token + ".pdf")) << "%PDF-1.7"; }
   auto first = app.json("take_job_output", {{"token", token}});
-  EXPECT_EQ(first.kind, Reply::Kind::Raw);
+  EXPECT_EQ(first.kind, wire::Reply::Kind::Raw);
   EXPECT_EQ(first.bytes.size(), 8u);
   EXPECT_EQ(nlohmann::json::parse(app.json("take_job_output", {{"token", token}}).json)["code"], "not_found");
   for (const char* bad : {"../x", "a.b", "zz"}) {

@@ -1,0 +1,66 @@
+# Checks that the back end's includes run only downward: a file in src/<module>/ may include its own
+# module and the modules listed below it, never one above. Run as `cmake -DSRC=<src folder> -P
+# check-layers.cmake`; prints every offending include and fails when there is one.
+#
+# Top to bottom (keep in step with the README's Layout section). src/main.cpp stands above all.
+set(LAYERS
+  shell      # GTK/WebKit desktop shell
+  lib        # process entry: run, setup step, clean-up, start-up documents, command table
+  commands   # the commands
+  ipc        # request wire readers: option headers, bodies
+  wire       # Call, Reply, Resolver, the Shell interface, AppState, handler type, runtime pools
+  files      # storage: save pipeline, versions, recent files, verified replace, recovery
+  xdw        # DocuWorks bridge
+  update     # update support
+  db         # SQLite pool and migrations
+  pdf        # PDF engine, validation, geometry, appearances
+  bench      # benchmark support (benchmarks only)
+  qpdf       # qpdf runner
+  locale     # UI locale
+  paths      # data folder layout, temporary names, path helpers
+  platform   # seams over the operating system: file system, environment, clock, opener
+  testing    # test support (tests only)
+  log        # file log
+  json       # strict JSON reader
+  util       # text, Unicode, ids
+  error      # AppError
+  config     # product constants
+)
+if(NOT SRC)
+  message(FATAL_ERROR "check-layers: pass -DSRC=<src folder>")
+endif()
+get_filename_component(SRC ${SRC} ABSOLUTE)
+list(LENGTH LAYERS count)
+file(GLOB_RECURSE files RELATIVE ${SRC} ${SRC}/*.cpp ${SRC}/*.hpp ${SRC}/*.h ${SRC}/*.c)
+set(faults 0)
+foreach(f IN LISTS files)
+  if(f STREQUAL "main.cpp")
+    continue()
+  endif()
+  string(REGEX MATCH "^[^/]+" module ${f})
+  list(FIND LAYERS ${module} rank)
+  if(rank EQUAL -1)
+    message(SEND_ERROR "check-layers: src/${module}/ is not in the layer list")
+    math(EXPR faults "${faults} + 1")
+    continue()
+  endif()
+  file(STRINGS ${SRC}/${f} includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"[^\"/]+/")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]+\"([^\"/]+)/.*" "\\1" target "${line}")
+    if(target STREQUAL module)
+      continue()
+    endif()
+    list(FIND LAYERS ${target} target_rank)
+    if(target_rank EQUAL -1)
+      continue()  # not a module of ours (a generated header, say)
+    endif()
+    if(target_rank LESS rank)
+      message(SEND_ERROR "check-layers: src/${f} (${module}) includes ${target}, a layer above it")
+      math(EXPR faults "${faults} + 1")
+    endif()
+  endforeach()
+endforeach()
+if(faults GREATER 0)
+  message(FATAL_ERROR "check-layers: ${faults} include(s) run upward")
+endif()
+message(STATUS "check-layers: ${count} layers, every include runs downward")
