@@ -19,6 +19,13 @@ export default defineConfig({
     target: "es2022",
     // Library chunks are large (engine, OCR); the warning says nothing useful here.
     chunkSizeWarningLimit: 4096,
+    rolldownOptions: {
+      onwarn(warning, warn) {
+        // Libraries' "use client" markers mean nothing in this single-page bundle.
+        if (warning.code === "MODULE_LEVEL_DIRECTIVE") return;
+        warn(warning);
+      },
+    },
   },
   worker: {
     format: "es",
