@@ -23,8 +23,19 @@ export function optionHeader(options: unknown): string {
 
 // WebKitGTK 2.50 crashes when a request body is a Blob or File: send their bytes instead.
 async function rawBodyOf(body: RawBody): Promise<ArrayBuffer | Uint8Array> {
-  if (typeof Blob !== "undefined" && body instanceof Blob) return body.arrayBuffer();
+  if (typeof Blob !== "undefined" && body instanceof Blob) return readBlob(body);
   return body as ArrayBuffer | Uint8Array;
+}
+
+function readBlob(blob: Blob): Promise<ArrayBuffer> {
+  if (typeof blob.arrayBuffer === "function") return blob.arrayBuffer();
+  // Older engines without Blob.arrayBuffer.
+  return new Promise((resolve, reject) => {
+    const reader = new FileReader();
+    reader.onload = () => resolve(reader.result as ArrayBuffer);
+    reader.onerror = () => reject(reader.error);
+    reader.readAsArrayBuffer(blob);
+  });
 }
 
 export type Answer = unknown;
