@@ -40,6 +40,11 @@ describe("start screen", () => {
       assert.equal(await text(app, '[data-testid="version-badge"]'), "バージョン 0.3.9");
       assert.equal(await text(app, ".tv-home-version"), "バージョン 0.3.9");
       assert.equal(await app.execute("return document.documentElement.lang"), "ja");
+      // The window's label, read-only, from the shell's per-window script.
+      const label = await app.execute(`const before = window.__tvWindowLabel;
+        try { window.__tvWindowLabel = "w-000000000000"; } catch (e) {}
+        return [before, window.__tvWindowLabel];`);
+      assert.deepEqual(label, ["main", "main"]);
       const icon = await app.execute(`const img = document.querySelector(".tv-home-icon");
         return [img.complete, img.naturalWidth];`);
       assert.deepEqual(icon, [true, 256]);
