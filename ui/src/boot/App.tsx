@@ -1,5 +1,5 @@
 // One window's page: the engine checks, the starting and failure screens, then the workspace.
-import { EmbedPDF } from "@embedpdf/core/react";
+import { EmbedPDF, type PluginBatchRegistrations } from "@embedpdf/core/react";
 import { AlertTriangle, Loader2 } from "lucide-react";
 import { useEffect, useState } from "react";
 import { DialogHost } from "../dialogs/DialogHost";
@@ -7,6 +7,9 @@ import { useT } from "../i18n/i18n";
 import type { PlatformAdapter } from "../platform/types";
 import { ENGINE_READY_TIMEOUT_MS, ENGINE_WASM_PATH, useViewerEngine, type ViewerEngine } from "../viewer/engine";
 import { Workspace } from "../workspace/Workspace";
+
+// The viewer's plug-ins (none yet). One array for the page's life: a new one would re-create the viewer.
+const VIEWER_PLUGINS: PluginBatchRegistrations = [];
 
 export interface Failure {
   key: string;
@@ -60,7 +63,7 @@ function EngineStage({ platform, useEngine, engineTimeoutMs }: Required<AppProps
   }
   if (!engine || !ready) return <StartingScreen />;
   return (
-    <EmbedPDF engine={engine} plugins={[]}>
+    <EmbedPDF engine={engine} plugins={VIEWER_PLUGINS}>
       {({ pluginsReady }) => (pluginsReady ? <Workspace platform={platform} /> : <StartingScreen />)}
     </EmbedPDF>
   );
