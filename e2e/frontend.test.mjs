@@ -161,9 +161,20 @@ describe("the page's own route and engines", () => {
     assert.match(words, /paper/);
   });
 
+  test("the page's Japanese font is our own Noto Sans JP", async () => {
+    const faces = await app.executeAsync(`const done = arguments[0];
+      document.fonts.load('16px "Noto Sans JP"', "日本語").then(
+        (list) => done(list.map((f) => [f.family, f.weight, f.status])), (e) => done(String(e)));`);
+    assert.deepEqual(faces, [["Noto Sans JP", "400", "loaded"]]);
+  });
+
   test("nothing the page loaded or was refused lies outside tv://localhost", async () => {
     const { resources, violations } = await app.execute("return { resources: window.__tvTest.resources(), violations: window.__tvTest.violations() };");
-    assert.ok(resources.length > 0);
+    // What the page asked for includes its engines (the OCR test ran before this one).
+    for (const own of ["tv://localhost/embedpdf/pdfium.wasm", "tv://localhost/ocr/worker.min.js", "tv://localhost/tavlendo-icon.png"]) {
+      assert.ok(resources.includes(own), `${own} not in ${JSON.stringify(resources)}`);
+    }
+    assert.ok(resources.some((r) => r.startsWith("blob:tv://localhost/")), "the engine worker");
     const outside = resources.filter((r) => !r.startsWith("tv://localhost/") && !r.startsWith("blob:tv://localhost/"));
     assert.deepEqual(outside, []);
     assert.deepEqual(violations, []);

@@ -13,7 +13,7 @@ function absolute(path: string): string {
   return new URL(path, window.location.href).href;
 }
 
-const ENGINE_CONFIG = {
+export const ENGINE_CONFIG = {
   wasmUrl: absolute(ENGINE_WASM_PATH),
   worker: true,
   fontFallback: {
