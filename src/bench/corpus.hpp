@@ -15,6 +15,7 @@
 
 #include "qpdf/find.hpp"
 #include "qpdf/runner.hpp"
+#include "testing/corpus.hpp"
 
 namespace tavlendo::bench {
 
@@ -47,20 +48,9 @@ struct CorpusFile {
 
 // The corpus files that open without a user password and whose pages qpdf counts cleanly, largest first.
 inline std::vector<CorpusFile> usable_files() {
-  std::ifstream manifest(corpus_dir() / "manifest.tsv");
-  std::string line;
-  std::getline(manifest, line);
   std::vector<CorpusFile> files;
-  while (std::getline(manifest, line)) {
-    std::vector<std::string> cols;
-    std::stringstream ss(line);
-    std::string col;
-    while (std::getline(ss, col, '\t')) cols.push_back(col);
-    if (cols.size() < 10) continue;
-    bool count_ok = !cols[6].empty() && cols[6].find_first_not_of("0123456789") == std::string::npos &&
-                    cols[6].size() < 6 && std::stoi(cols[6]) > 0;
-    if (!count_ok || (cols[7] != "0" && cols[7] != "3") || cols[9] == "user-password") continue;
-    files.push_back({corpus_dir() / cols[0], std::stoull(cols[4])});
+  for (const auto& entry : testing::read_corpus_manifest(corpus_dir())) {
+    if (entry.usable()) files.push_back({corpus_dir() / entry.path, entry.bytes});
   }
   std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.bytes > b.bytes; });
   return files;
@@ -81,6 +71,14 @@ inline std::filesystem::path merged_corpus(int passes) {
   args.push_back(out.string());
   qpdf::run_qpdf("/usr/bin/qpdf", args, long_runs());
   return out;
+}
+
+// The usable corpus merged as often as it takes to reach `bytes` (the 80 MB benchmark input).
+inline std::filesystem::path merged_corpus_of_at_least(uintmax_t bytes) {
+  for (int passes = 1;; ++passes) {
+    auto merged = merged_corpus(passes);
+    if (std::filesystem::file_size(merged) >= bytes) return merged;
+  }
 }
 
 }  // namespace tavlendo::bench

@@ -1,25 +1,13 @@
 #pragma once
-// Path validation: every path the front end sends passes one of these before the file system is touched.
+// The path validators under the names the commands use; they live in paths/ so that the domain modules
+// (page operations, desk) check paths from the front end with the same rules.
 
-#include <filesystem>
-#include <optional>
-#include <string>
-#include <string_view>
+#include "paths/validate.hpp"
 
 namespace tavlendo::commands {
 
-// Accepts an absolute path ("/" first) without NUL and returns it unchanged. Throws the Localized
-// "native.command.invalidPath" error (parameter path: the text as received).
-std::filesystem::path validate_path(std::string_view path);
-// validate_path, then the extension must be "pdf" in any ASCII case ("native.command.pdfPathRequired").
-std::filesystem::path validate_pdf_path(std::string_view path);
-// validate_path, then the extension must be "json" in any ASCII case ("native.settings.jsonRequired").
-std::filesystem::path validate_json_path(std::string_view path);
-
-// The rule for a Windows build: no verbatim or device prefix, absolute with a drive letter and a
-// separator or a UNC path with server and share, no NUL.
-bool is_valid_windows_path(std::string_view path);
-// The POSIX rule used here.
-bool is_valid_posix_path(std::string_view path);
+using paths::validate_json_path;
+using paths::validate_path;
+using paths::validate_pdf_path;
 
 }  // namespace tavlendo::commands

@@ -32,13 +32,7 @@ using bench::long_runs;
 using bench::usable_files;
 using bench::work_dir;
 
-// The usable corpus merged until the result reaches 80 MB.
-fs::path merged_80mb() {
-  for (int passes = 1;; ++passes) {
-    auto merged = bench::merged_corpus(passes);
-    if (fs::file_size(merged) >= 80'000'000) return merged;
-  }
-}
+fs::path merged_80mb() { return bench::merged_corpus_of_at_least(80'000'000); }
 
 fs::path largest_file() { return usable_files().front().path; }
 

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "util/text.hpp"
+
 namespace tavlendo::json {
 namespace {
 
@@ -160,24 +162,6 @@ class Parser {
     }
   }
 
-  static void append_utf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-      out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-  }
-
   uint32_t hex4() {
     uint32_t v = 0;
     for (int k = 0; k < 4; ++k) {
@@ -245,7 +229,7 @@ class Parser {
               if (low < 0xDC00 || low > 0xDFFF) fail("lone leading surrogate in hex escape", here());
               cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
             }
-            append_utf8(out, cp);
+            util::append_utf8(out, cp);
             break;
           }
           default: fail("invalid escape", here());

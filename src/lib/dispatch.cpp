@@ -7,6 +7,7 @@
 #include "commands/documents.hpp"
 #include "commands/invoke.hpp"
 #include "commands/page_geometry.hpp"
+#include "commands/page_ops.hpp"
 
 namespace tavlendo::lib {
 
@@ -46,6 +47,8 @@ constexpr auto kCommands = std::to_array<Command>({
     {"pdf_info", commands::pdf_info_future},
     {"open_print_preview", commands::open_print_preview_invoke},
     {"page_geometry", commands::page_geometry_invoke},
+    {"store_page_clip", commands::store_page_clip_future},
+    {"apply_page_ops", commands::apply_page_ops_future},
 });
 
 constexpr size_t kShortestName = 8;

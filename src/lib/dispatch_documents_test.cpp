@@ -7,6 +7,7 @@
 #include "testing/testing.hpp"
 #include "ipc/ipc.hpp"
 #include "lib/dispatch.hpp"
+#include "lib/dispatch_test_support.hpp"
 #include "lib/setup.hpp"
 #include "pdf/test_support.hpp"
 #include "pdf/tools.hpp"
@@ -16,52 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using wire::Reply;
-
-std::string encode(std::string_view text) {
-  static const char* hex = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || std::string_view("-_.!~*'()").find(static_cast<char>(c)) != std::string_view::npos) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 15];
-    }
-  }
-  return out;
-}
-
-struct App {
-  testing::TempDir dir;
-  platform::FakeEnv env{{"LOCALAPPDATA", (dir.path() / "local").string()}, {"TMPDIR", dir.path().string()}};
-  wire::FakeShell shell;
-  fs::path docs = dir.path() / "docs";
-
-  App() {
-    fs::create_directories(docs);
-    lib::setup_application(shell, nullptr, {.env = &env});
-  }
-
-  wire::Reply call(std::string name, std::variant<std::string, std::vector<uint8_t>> body = std::string("{}"),
-             std::vector<wire::Header> headers = {}) {
-    std::promise<wire::Reply> answered;
-    wire::Call c;
-    c.name = std::move(name);
-    c.window = "main";
-    c.body = std::move(body);
-    c.headers = std::move(headers);
-    c.resolver = wire::Resolver([&](wire::Reply r) { answered.set_value(std::move(r)); });
-    EXPECT_TRUE(lib::invoke_handler(shell, std::move(c)));
-    auto future = answered.get_future();
-    EXPECT_EQ(future.wait_for(std::chrono::seconds(60)), std::future_status::ready);
-    return future.get();
-  }
-  wire::Reply json(std::string name, const nlohmann::ordered_json& args) { return call(std::move(name), args.dump()); }
-  wire::Reply save(const std::string& pdf, const nlohmann::ordered_json& options) {
-    return call("save_pdf", pdf::testing::bytes_of(pdf), {{"X-Save-Options", encode(options.dump())}});
-  }
-};
+using lib::testing::App;
+using lib::testing::encode;
 
 nlohmann::json parsed(const wire::Reply& r) { return nlohmann::json::parse(r.json); }
 

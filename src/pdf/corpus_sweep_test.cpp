@@ -16,6 +16,7 @@
 #include "pdf/test_support.hpp"
 #include "pdf/validate.hpp"
 #include "qpdf/runner.hpp"
+#include "testing/corpus.hpp"
 
 namespace tavlendo::pdf {
 namespace {
@@ -25,37 +26,6 @@ using namespace testing;
 
 const std::filesystem::path kCorpus = std::filesystem::path(TAVLENDO_SOURCE_DIR) / ".." / "shared" / "corpus";
 
-struct Entry {
-  std::string path;
-  std::string notes;
-};
-
-std::vector<Entry> read_manifest() {
-  std::vector<Entry> entries;
-  std::ifstream in(kCorpus / "manifest.tsv");
-  std::string line;
-  std::getline(in, line);  // header
-  while (std::getline(in, line)) {
-    std::vector<std::string> cols;
-    std::stringstream ss(line);
-    std::string col;
-    while (std::getline(ss, col, '\t')) cols.push_back(col);
-    if (cols.size() == 11) cols.emplace_back();  // empty notes
-    if (cols.size() >= 12) entries.push_back({cols[0], cols[11]});
-  }
-  return entries;
-}
-
-// "needs password: abc (user)" in the notes gives the user password.
-std::optional<std::string> user_password(const std::string& notes) {
-  const std::string marker = "needs password: ";
-  auto at = notes.find(marker);
-  if (at == std::string::npos) return std::nullopt;
-  auto end = notes.find(" (user", at);
-  if (end == std::string::npos) return std::nullopt;
-  return notes.substr(at + marker.size(), end - at - marker.size());
-}
-
 // Files whose page tree is damaged in a way the two engines resolve differently: qpdf trusts the tree's
 // /Count, PDFium walks the tree (or the reverse). The validator rightly refuses to trust such a file.
 const std::set<std::string> kKnownDisagreements = {
@@ -64,7 +34,7 @@ const std::set<std::string> kKnownDisagreements = {
 };
 
 TEST(CorpusSweep, NoCrashNoHangAndCountsAgree) {
-  auto entries = read_manifest();
+  auto entries = tavlendo::testing::read_corpus_manifest(kCorpus);
   ASSERT_GT(entries.size(), 100u) << "corpus not found at " << kCorpus;
   auto engine = make_engine();
   ASSERT_NE(engine, nullptr);
@@ -80,7 +50,7 @@ TEST(CorpusSweep, NoCrashNoHangAndCountsAgree) {
   for (const auto& entry : entries) {
     SCOPED_TRACE(entry.path);
     auto file = kCorpus / entry.path;
-    auto password = user_password(entry.notes);
+    auto password = entry.user_password();
 
     std::optional<uint32_t> pdfium_count;
     try {

@@ -280,14 +280,28 @@ int write_all(FileSystem& fs, int fd, const void* bytes, size_t size) {
   return 0;
 }
 
-int write_file_synced(FileSystem& fs, const fs::path& path, std::string_view bytes, bool exclusive) {
+namespace {
+
+int write_whole_file(FileSystem& fs, const fs::path& path, std::string_view bytes, bool exclusive, bool sync) {
   int flags = O_WRONLY | O_CREAT | (exclusive ? O_EXCL : O_TRUNC);
   int fd = fs.open(path, flags, 0666);
   if (fd < 0) return fd;
   FdGuard guard(fs, fd);
   if (int r = write_all(fs, fd, bytes.data(), bytes.size()); r != 0) return r;
-  if (int r = fs.fsync(fd); r != 0) return r;
+  if (sync) {
+    if (int r = fs.fsync(fd); r != 0) return r;
+  }
   return guard.reset();
+}
+
+}  // namespace
+
+int write_file(FileSystem& fs, const fs::path& path, std::string_view bytes, bool exclusive) {
+  return write_whole_file(fs, path, bytes, exclusive, false);
+}
+
+int write_file_synced(FileSystem& fs, const fs::path& path, std::string_view bytes, bool exclusive) {
+  return write_whole_file(fs, path, bytes, exclusive, true);
 }
 
 int copy_file_synced(FileSystem& fs, const fs::path& from, const fs::path& to, bool exclusive, uint64_t* copied) {

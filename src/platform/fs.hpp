@@ -134,6 +134,9 @@ class FdGuard {
 int create_directories(FileSystem& fs, const std::filesystem::path& dir, unsigned mode = 0777);
 // Writes all of `bytes` to the descriptor, retrying short writes and EINTR.
 int write_all(FileSystem& fs, int fd, const void* bytes, size_t size);
+// Creates (or truncates, unless `exclusive`) `path`, writes `bytes` and closes it (no flush: for work files
+// that a crash may lose).
+int write_file(FileSystem& fs, const std::filesystem::path& path, std::string_view bytes, bool exclusive = false);
 // Creates (or truncates, unless `exclusive`) `path`, writes `bytes`, flushes it to the disk and closes it.
 int write_file_synced(FileSystem& fs, const std::filesystem::path& path, std::string_view bytes, bool exclusive = false);
 // Copies the content of `from` into a new file `to` (created; truncated unless `exclusive`), flushes the

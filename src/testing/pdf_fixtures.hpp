@@ -63,6 +63,21 @@ inline std::string one_page_pdf(const std::string& content, const std::string& p
   return pages_pdf({PageSpec{content, page_extra, resources}}, extra);
 }
 
+// A document whose pages show their label in Helvetica (read back with the engine's page text), each page
+// with its own page-dictionary entries (default: a US Letter media box).
+struct LabelledPage {
+  std::string label;
+  std::string page_extra = "/MediaBox [0 0 612 792]";
+};
+inline std::string labelled_pages_pdf(const std::vector<LabelledPage>& pages) {
+  std::vector<PageSpec> specs;
+  const std::string font = std::to_string(3 + 2 * pages.size());
+  for (const auto& p : pages) {
+    specs.emplace_back("BT /F1 24 Tf 72 72 Td (" + p.label + ") Tj ET", p.page_extra, "/Font << /F1 " + font + " 0 R >>");
+  }
+  return pages_pdf(specs, {"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"});
+}
+
 inline std::vector<uint8_t> bytes_of(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
 }  // namespace tavlendo::testing

@@ -19,6 +19,16 @@ bool is_valid_utf8(std::string_view s, std::string* message = nullptr);
 // The bytes as valid UTF-8: every maximal ill-formed subpart becomes U+FFFD; valid input is unchanged.
 std::string lossy_utf8(std::string_view bytes);
 
+// Appends the UTF-8 encoding of code point `cp` (at most U+10FFFF).
+void append_utf8(std::string& out, uint32_t cp);
+
+// UTF-8 as UTF-16 code units; every maximal ill-formed subpart becomes U+FFFD. No terminator is added.
+std::u16string utf8_to_utf16(std::string_view text);
+
+// The UTF-16 units up to the first zero unit (all `count` when there is none) as UTF-8; every unpaired
+// surrogate becomes U+FFFD.
+std::string utf16_to_utf8(const char16_t* units, size_t count);
+
 // Equality ignoring the case of ASCII letters only.
 bool ascii_iequals(std::string_view a, std::string_view b);
 

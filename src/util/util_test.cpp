@@ -5,6 +5,7 @@
 
 #include "error/error.hpp"
 #include "util/ids.hpp"
+#include "util/numbers.hpp"
 #include "util/poison_mutex.hpp"
 #include "util/text.hpp"
 #include "util/unicode.hpp"
@@ -23,6 +24,20 @@ TEST(Ids, UuidV4AndSha256) {
   EXPECT_EQ(seen.size(), 100u);
   EXPECT_EQ(sha256_hex(std::string_view("abc")), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
   EXPECT_EQ(sha256_hex(std::string_view("")), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+}
+
+TEST(Numbers, SaturatingConversionTruncatesAndBounds) {
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+  struct Case {
+    double in;
+    int64_t out;
+  } cases[] = {
+      {59528.9, 59528},  {-1.9, -1},   {0.0, 0},       {std::nan(""), 0},
+      {1e300, kMax},     {-1e300, kMin}, {HUGE_VAL, kMax}, {-HUGE_VAL, kMin},
+      {9223372036854775808.0, kMax}, {9223372036854774784.0, 9223372036854774784},
+  };
+  for (const auto& c : cases) EXPECT_EQ(saturating_i64(c.in), c.out) << c.in;
 }
 
 TEST(PoisonMutex, StaysMarkedWhenTheHolderThrew) {

@@ -13,11 +13,11 @@ set(LAYERS
   xdw        # DocuWorks bridge
   update     # update support
   db         # SQLite pool and migrations
-  pdf        # PDF engine, validation, geometry, appearances
+  pdf        # PDF engine, validation, geometry, appearances, page operations, PDF writer
   bench      # benchmark support (benchmarks only)
   qpdf       # qpdf runner
   locale     # UI locale
-  paths      # data folder layout, temporary names, path helpers
+  paths      # data folder layout, temporary names, path helpers and validators
   platform   # seams over the operating system: file system, environment, clock, opener
   testing    # test support (tests only)
   log        # file log

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/env.hpp"
+#include "xdw/api/xdwapi_abi.h"
 #include "xdw/xdw_error.hpp"
 
 namespace tavlendo::xdw::api {
@@ -43,9 +44,9 @@ inline constexpr size_t kExportCount = 16;
 // The exact export name ("XDW_GetInformation" ...).
 std::string_view export_name(Export e);
 
-// Signatures of the two exports this module calls itself.
-using GetInformationFn = int(int index, char* buffer, int size, void* reserved);
-using FinalizeFn = int(void* reserved);
+// Signatures of the two exports this module calls itself (all sixteen are in xdwapi_abi.h).
+using GetInformationFn = XDW_GetInformation_t;
+using FinalizeFn = XDW_Finalize_t;
 
 // The environment variable that names the folder holding xdwapi.dll.
 inline constexpr const char* kSystemDirVariable = "TAVLENDO_SYSTEM_DIR";

@@ -149,7 +149,7 @@ int bridge_main(const std::vector<std::string>& args, BridgeContext& ctx) {
   }
 
   if (inspect) {
-    auto result = ctx.verbs.inspect ? ctx.verbs.inspect(rest[1]) : convert::inspect_document(rest[1], ctx.api);
+    auto result = ctx.verbs.inspect ? ctx.verbs.inspect(rest[1]) : convert::inspect_document_json(rest[1], ctx.api);
     return finish(ctx, run_verb_result(result, rest[2], false, err));
   }
 

@@ -164,10 +164,13 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"ConvertMissingExport", Library::MissingExport,
              {"--xdw-bridge", "convert", "{d}/in.xdw", "{d}/o.pdf", "{d}/r.json"}, 3, kMissingExport + "\n", "r.json",
              report_text("null", "not_installed", kMissingExport), false},
-        Case{"InspectAfterLoadNotAvailable", Library::Complete,
-             {"app", "--xdw-bridge", "inspect", "{d}/in.xdw", "{d}/o.json", "ignored"}, 1,
-             "ファイル操作エラー: この版ではDocuWorks文書の読み取りにまだ対応していません\n", "o.json",
-             report_text("null", "io", "ファイル操作エラー: この版ではDocuWorks文書の読み取りにまだ対応していません"), true},
+        // Every call of the fake library answers 0 and writes nothing: an empty document.
+        Case{"InspectAfterLoad", Library::Complete,
+             {"app", "--xdw-bridge", "inspect", "{d}/in.xdw", "{d}/o.json", "ignored"}, 0, "", "o.json",
+             "{\n  \"annotationsShown\": false,\n  \"documents\": [],\n  \"docuworksVersion\": \"9.0\",\n"
+             "  \"hasText\": false,\n  \"kind\": \"xdw\",\n  \"pageCount\": 0,\n  \"pages\": [],\n"
+             "  \"protectType\": 0,\n  \"protected\": false,\n  \"signatures\": 0\n}",
+             true},
         Case{"ConvertAfterLoadNotAvailable", Library::Complete,
              {"--xdw-bridge", "convert", "{d}/in.xdw", "{d}/o.pdf", "{d}/r.json", "--dpi", "+0300", "--jpeg"}, 1,
              "PDFの作成に失敗しました: この版ではDocuWorks文書の変換にまだ対応していません\n", "r.json",

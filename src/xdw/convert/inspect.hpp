@@ -6,17 +6,20 @@
 #include <nlohmann/json.hpp>
 
 #include "xdw/api/xdwapi.hpp"
+#include "xdw/read/records.hpp"
 #include "xdw/xdw_error.hpp"
 
 namespace tavlendo::xdw::convert {
 
-// Inspects the document at `input` using the binding of `api`; answers the inspection's JSON value or
-// the error that stopped it. First the input must be an existing file (Io "ファイルが見つかりません: …",
-// before the library is touched), then the binding must load (its error, normally NotInstalled).
-// Reading documents is not built yet: past those two checks the verb fails with an Io error that says so.
-Result<nlohmann::json> inspect_document(const std::string& input, api::ApiSlot& api);
+// Inspects the document at `input` using the binding of `api`. The input must be an existing file (Io
+// "ファイルが見つかりません: …", before the library is touched), then the binding must load (its error,
+// normally NotInstalled). Under the DocuWorks lock it copies the input into a fresh work folder, asks the
+// copy's protection (a failure counts as unprotected), opens the copy read-only (a failure goes through
+// map_open_error), reads it, closes it and removes the work folder, on every path. The input is never
+// opened by DocuWorks.
+Result<read::XdwInspection> inspect_document(const std::string& input, api::ApiSlot& api);
 
-// The text of that failure.
-inline constexpr const char* kInspectNotAvailable = "この版ではDocuWorks文書の読み取りにまだ対応していません";
+// inspect_document answered as its JSON value.
+Result<nlohmann::json> inspect_document_json(const std::string& input, api::ApiSlot& api);
 
 }  // namespace tavlendo::xdw::convert

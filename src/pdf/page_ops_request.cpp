@@ -1,6 +1,6 @@
-#include "commands/page_ops_request.hpp"
+#include "pdf/page_ops_request.hpp"
 
-namespace tavlendo::commands {
+namespace tavlendo::pdf::page_ops {
 
 using json::Value;
 
@@ -125,4 +125,4 @@ PageOpsRequest parse_page_ops_request(std::string_view text) {
   return request;
 }
 
-}  // namespace tavlendo::commands
+}  // namespace tavlendo::pdf::page_ops

@@ -1,10 +1,10 @@
-#include "commands/validate.hpp"
+#include "paths/validate.hpp"
 
 #include <gtest/gtest.h>
 
 #include "error/error.hpp"
 
-namespace tavlendo::commands {
+namespace tavlendo::paths {
 namespace {
 
 using error::AppError;
@@ -82,4 +82,4 @@ TEST(PathRules, ErrorsCarryThePathAsSent) {
 }
 
 }  // namespace
-}  // namespace tavlendo::commands
+}  // namespace tavlendo::paths

@@ -1,10 +1,10 @@
-#include "commands/validate.hpp"
+#include "paths/validate.hpp"
 
 #include "error/error.hpp"
 #include "paths/paths.hpp"
 #include "util/text.hpp"
 
-namespace tavlendo::commands {
+namespace tavlendo::paths {
 
 using error::AppError;
 
@@ -72,4 +72,4 @@ std::filesystem::path validate_json_path(std::string_view path) {
   return p;
 }
 
-}  // namespace tavlendo::commands
+}  // namespace tavlendo::paths

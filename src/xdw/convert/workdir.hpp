@@ -1,0 +1,43 @@
+#pragma once
+// The private work folder of one bridge run and the work copy of the input in it: DocuWorks only ever
+// opens that copy, never the user's file.
+
+#include <filesystem>
+#include <string>
+
+#include "platform/env.hpp"
+#include "xdw/xdw_error.hpp"
+
+namespace tavlendo::xdw::convert {
+
+// A work folder, removed with everything in it when the owner goes (errors ignored, links not followed).
+class WorkFolder {
+ public:
+  explicit WorkFolder(std::filesystem::path path) : path_(std::move(path)) {}
+  WorkFolder(WorkFolder&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
+  WorkFolder& operator=(WorkFolder&&) = delete;
+  WorkFolder(const WorkFolder&) = delete;
+  ~WorkFolder() { remove(); }
+
+  const std::filesystem::path& path() const { return path_; }
+  // Removes the folder now (once).
+  void remove();
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A new, empty work folder "com.tavlendo.desktop-xdw-{uuid}" in the private temporary folder, created
+// with mode 0700 by a mkdir that fails when the name exists. Io error when it cannot be made.
+Result<WorkFolder> create_work_dir(const platform::Env& env = platform::process_env());
+
+// The work copy's file name: "source.xbd" for an input whose extension is "xbd" in any letter case,
+// "source.xdw" for every other input.
+std::string work_copy_name(const std::string& input);
+
+// Copies `input` into `folder` under work_copy_name(input), readable and writable by its owner, and answers
+// its path. The input must be a regular file (links followed): anything else (a FIFO, a device) is refused
+// with the Io error "ファイルが見つかりません: {input}" before a byte is read. Other failures: Io error.
+Result<std::string> copy_source_to_workdir(const std::string& input, const std::filesystem::path& folder);
+
+}  // namespace tavlendo::xdw::convert
