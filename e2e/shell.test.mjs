@@ -81,12 +81,15 @@ describe("window main", () => {
     if (guideIndex[2] !== index[2]) assert.equal(guide[2], guideIndex[2]);
   });
 
-  test("pages carry the security policy", async () => {
-    const csp = await app.executeAsync(`const done = arguments[0];
-      fetch("/index.html").then((r) => done(r.headers.get("Content-Security-Policy")), (e) => done(String(e)));`);
-    assert.match(csp, /script-src 'self' 'wasm-unsafe-eval'/);
-    assert.match(csp, /connect-src 'self' blob: data: https:\/\/tavlendo\.app/);
-    assert.match(csp, /object-src 'none'/);
+  test("pages and every other asset carry the security policy", async () => {
+    // A worker started from a script address runs under the policy of that script's response.
+    for (const asset of ["/index.html", "/ocr/worker.min.js", "/embedpdf/pdfium.wasm"]) {
+      const csp = await app.executeAsync(`const [asset, done] = arguments;
+        fetch(asset).then((r) => done(r.headers.get("Content-Security-Policy")), (e) => done(String(e)));`, asset);
+      assert.match(csp, /script-src 'self' 'wasm-unsafe-eval'/, asset);
+      assert.match(csp, /connect-src 'self' blob: data: https:\/\/tavlendo\.app/, asset);
+      assert.match(csp, /object-src 'none'/, asset);
+    }
   });
 });
 

@@ -4,5 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 ctest --test-dir "$build" --output-on-failure -j "$(nproc)"
+# Front-end unit tests (Vitest)
+(cd ui && npx --no-install vitest run)
 # End-to-end tests of the real window (virtual display, private session bus, WebKitWebDriver)
 bash e2e/run.sh "$build"

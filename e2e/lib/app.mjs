@@ -27,9 +27,27 @@ export async function launch({ args = [], home = tempDir("home"), env = {} } = {
   session.home = home;
   session.testDir = testDir;
   session.dataDir = path.join(home, "com.tavlendo.desktop");
-  await session.setTimeouts({ script: 120000 });
+  // Element lookups wait (up to 10 s) for the element to appear.
+  await session.setTimeouts({ script: 120000, implicit: 10000 });
   session.mainHandle = await findMainWindow(session);
+  await waitForWorkspace(session);
   return session;
+}
+
+// Waits until the front end shows its workspace; a failure screen ends the wait with its text.
+export async function waitForWorkspace(session) {
+  const state = await session.executeAsync(`const done = arguments[arguments.length - 1];
+    const check = () => {
+      if (document.querySelector('[data-testid="workspace"]')) return "workspace";
+      const failure = document.querySelector('.tv-failure');
+      return failure ? "failure: " + failure.textContent : null;
+    };
+    const first = check();
+    if (first) { done(first); } else {
+      const observer = new MutationObserver(() => { const s = check(); if (s) { observer.disconnect(); done(s); } });
+      observer.observe(document.documentElement, { childList: true, subtree: true, attributes: true });
+    }`);
+  if (state !== "workspace") throw new Error(`the front end did not start: ${state}`);
 }
 
 async function findMainWindow(session) {

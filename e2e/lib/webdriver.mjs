@@ -75,11 +75,69 @@ export class Session {
   url() {
     return this.command("GET", "/url");
   }
+  // Elements (W3C): a reference is {"element-6066-11e4-a52e-4f735466cecf": id}.
+  async findElement(selector, using = "css selector") {
+    return new Element(this, elementId(await this.command("POST", "/element", { using, value: selector })));
+  }
+  async findElements(selector, using = "css selector") {
+    return (await this.command("POST", "/elements", { using, value: selector })).map((ref) => new Element(this, elementId(ref)));
+  }
+  // Input through the Actions API; `actions` is the W3C list of input sources.
+  performActions(actions) {
+    return this.command("POST", "/actions", { actions });
+  }
+  releaseActions() {
+    return this.command("DELETE", "/actions");
+  }
+  // Presses and releases each key of `keys` (W3C key values, e.g. "\uE031" for F1) with the keyboard.
+  pressKeys(keys) {
+    const keyActions = [];
+    for (const key of keys) keyActions.push({ type: "keyDown", value: key }, { type: "keyUp", value: key });
+    return this.performActions([{ type: "key", id: "keyboard", actions: keyActions }]);
+  }
   setTimeouts(timeouts) {
     return this.command("POST", "/timeouts", timeouts);
   }
   async quit() {
     await fetch(`${this.base}/session/${this.id}`, { method: "DELETE" }).catch(() => {});
+  }
+}
+
+const ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf";
+
+function elementId(reference) {
+  return reference[ELEMENT_KEY];
+}
+
+export class Element {
+  constructor(session, id) {
+    this.session = session;
+    this.id = id;
+  }
+  command(method, path, body) {
+    return this.session.command(method, `/element/${this.id}${path}`, body);
+  }
+  click() {
+    return this.command("POST", "/click", {});
+  }
+  sendKeys(text) {
+    return this.command("POST", "/value", { text });
+  }
+  text() {
+    return this.command("GET", "/text");
+  }
+  attribute(name) {
+    return this.command("GET", `/attribute/${encodeURIComponent(name)}`);
+  }
+  property(name) {
+    return this.command("GET", `/property/${encodeURIComponent(name)}`);
+  }
+  async findElement(selector, using = "css selector") {
+    return new Element(this.session, elementId(await this.command("POST", "/element", { using, value: selector })));
+  }
+  // The W3C reference, for passing the element to a script.
+  toJSON() {
+    return { [ELEMENT_KEY]: this.id };
   }
 }
 

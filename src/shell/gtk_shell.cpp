@@ -47,11 +47,57 @@ std::string random_key() {
   return key;
 }
 
-// The script our own top frame gets at document start: the invoke key as a read-only global.
-std::string invoke_key_script(const std::string& key) {
-  return "(function(){if(window.top!==window||location.protocol!=='tv:'||location.host!=='localhost')return;"
-         "Object.defineProperty(window,'__tvInvokeKey',{value:'" + key +
-         "',writable:false,configurable:false,enumerable:false});})();";
+// The script our own top frame gets at document start: the invoke key and the window's label as
+// read-only globals. Both values are JSON-encoded into the script text.
+std::string window_globals_script(const std::string& key, const std::string& label) {
+  auto js = [](const std::string& text) {
+    return nlohmann::json(text).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+  };
+  std::string define;
+  define += "Object.defineProperty(window,'__tvInvokeKey',{value:" + js(key) +
+            ",writable:false,configurable:false,enumerable:false});";
+  if (!label.empty()) {
+    define += "Object.defineProperty(window,'__tvWindowLabel',{value:" + js(label) +
+              ",writable:false,configurable:false,enumerable:false});";
+  }
+  return "(function(){if(window.top!==window||location.protocol!=='tv:'||location.host!=='localhost')return;" + define +
+         "})();";
+}
+
+// A content manager carrying the globals of one window (label empty: the automation's own views).
+WebKitUserContentManager* content_manager_for(const std::string& key, const std::string& label) {
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  const gchar* allow[] = {"tv://localhost/*", nullptr};
+  WebKitUserScript* script = webkit_user_script_new(window_globals_script(key, label).c_str(),
+                                                    WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+  return content;
+}
+
+// The 32 x 32 window icon, scaled from the product icon of the embedded front end; null when the
+// front end carries none.
+GdkPixbuf* window_icon() {
+  const AssetTable& table = embedded_assets();
+  const EmbeddedAsset* asset = table.find("/tavlendo-icon.png");
+  if (!asset) return nullptr;
+  try {
+    std::vector<uint8_t> png = decompress_asset(table, *asset);
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
+    if (!loader) return nullptr;
+    GdkPixbuf* icon = nullptr;
+    if (gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr) && gdk_pixbuf_loader_close(loader, nullptr)) {
+      if (GdkPixbuf* full = gdk_pixbuf_loader_get_pixbuf(loader)) icon = gdk_pixbuf_scale_simple(full, 32, 32, GDK_INTERP_HYPER);
+    } else {
+      gdk_pixbuf_loader_close(loader, nullptr);
+    }
+    g_object_unref(loader);
+    return icon;
+  } catch (const std::exception& e) {
+    spdlog::warn("window icon unreadable: {}", e.what());
+    return nullptr;
+  }
 }
 
 bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
@@ -61,8 +107,10 @@ std::string view_uri(WebKitWebView* view) {
   return uri ? uri : "";
 }
 
+// Every asset answer carries the security policy: a worker started from a script address runs under
+// the policy of that script's response. IPC answers are never cached.
 void finish_response(WebKitURISchemeRequest* request, int status, const char* content_type, GBytes* body,
-                     bool page) {
+                     bool asset) {
   GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(body)));
   webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), nullptr);
@@ -70,7 +118,7 @@ void finish_response(WebKitURISchemeRequest* request, int status, const char* co
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   // Headers given to the response replace its own: the type must be among them.
   soup_message_headers_append(headers, "Content-Type", content_type);
-  if (page) {
+  if (asset) {
     soup_message_headers_append(headers, "Content-Security-Policy", content_security_policy().c_str());
   } else {
     soup_message_headers_append(headers, "Cache-Control", "no-store");
@@ -459,6 +507,10 @@ ShellWindow* GtkShell::create_window(const std::string& label) {
   GtkWidget* window = gtk_application_window_new(app_);
   entry->window = GTK_WINDOW(window);
   gtk_window_set_title(entry->window, "Tavlendo");
+  if (GdkPixbuf* icon = window_icon()) {
+    gtk_window_set_icon(entry->window, icon);
+    g_object_unref(icon);
+  }
   GdkGeometry hints{};
   hints.min_width = kMinWidth;
   hints.min_height = kMinHeight;
@@ -482,10 +534,12 @@ ShellWindow* GtkShell::create_window(const std::string& label) {
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_developer_extras(settings, automation_);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, automation_);
+  WebKitUserContentManager* content = content_manager_for(invoke_key_, label);
   entry->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
-                                             content_, "settings", settings, "is-controlled-by-automation",
+                                             content, "settings", settings, "is-controlled-by-automation",
                                              automation_ ? TRUE : FALSE, nullptr));
   g_object_unref(settings);
+  g_object_unref(content);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(entry->view));
 
   g_signal_connect(entry->view, "decide-policy", G_CALLBACK(ShellCallbacks::decide_policy), this);
@@ -587,7 +641,7 @@ void GtkShell::handle_scheme_request(WebKitURISchemeRequest* request) {
   }
   try {
     GBytes* body = bytes_of_vector(decompress_asset(table, *asset));
-    finish_response(request, 200, std::string(asset_mime_type(asset->path)).c_str(), body, is_html_path(asset->path));
+    finish_response(request, 200, std::string(asset_mime_type(asset->path)).c_str(), body, true);
     g_bytes_unref(body);
   } catch (const std::exception& e) {
     spdlog::error("asset {} unreadable: {}", asset->path, e.what());
@@ -685,7 +739,21 @@ void GtkShell::dispatch(WebKitURISchemeRequest* request, wire::Call call) {
 }
 
 void GtkShell::startup() {
-  context_ = webkit_web_context_new();
+  // The pages' storage lives in the data folder ("webview"), shared by every window and kept across
+  // restarts; a test's own LOCALAPPDATA gives it its own.
+  if (auto dir = paths::data_dir()) {
+    std::filesystem::path data = *dir / kWebViewFolder;
+    std::filesystem::path cache = data / "cache";
+    g_mkdir_with_parents(dir->c_str(), 0700);
+    g_mkdir_with_parents(data.c_str(), 0700);
+    WebKitWebsiteDataManager* manager = WEBKIT_WEBSITE_DATA_MANAGER(g_object_new(
+        WEBKIT_TYPE_WEBSITE_DATA_MANAGER, "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+    context_ = webkit_web_context_new_with_website_data_manager(manager);
+    g_object_unref(manager);
+  } else {
+    spdlog::warn("no data folder: the pages' storage stays in WebKit's default place");
+    context_ = webkit_web_context_new();
+  }
   webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
   webkit_security_manager_register_uri_scheme_as_secure(security, "tv");
@@ -695,12 +763,8 @@ void GtkShell::startup() {
     webkit_web_context_set_automation_allowed(context_, TRUE);
     g_signal_connect(context_, "automation-started", G_CALLBACK(ShellCallbacks::automation_started), this);
   }
-  content_ = webkit_user_content_manager_new();
-  const gchar* allow[] = {"tv://localhost/*", nullptr};
-  WebKitUserScript* script = webkit_user_script_new(invoke_key_script(invoke_key_).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
-  webkit_user_content_manager_add_script(content_, script);
-  webkit_user_script_unref(script);
+  // The automation's own views (tests only) get the key but no window label.
+  content_ = content_manager_for(invoke_key_, "");
 }
 
 int GtkShell::command_line(GApplicationCommandLine* cmd) {

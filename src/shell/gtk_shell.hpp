@@ -21,6 +21,9 @@
 
 namespace tavlendo::shell {
 
+// The folder of the pages' storage (local storage, caches) inside the data folder.
+inline constexpr const char* kWebViewFolder = "webview";
+
 // Test mode (TAVLENDO_TEST_DIR names a folder): file dialogs and message boxes take their answers from
 // "dialogs.json" in that folder (a JSON array consumed from the front; missing or empty = cancelled),
 // each dialog request is appended to "dialogs.log", and opener calls are recorded in "opener.log".

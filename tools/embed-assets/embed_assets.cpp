@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -31,9 +32,9 @@ std::string read_file(const fs::path& p) {
 }
 
 std::string compress(const std::string& raw) {
-  // Quality 11 for small files (pages, scripts); large binaries (engines, models) get 9, which is
+  // Quality 11 for small files (pages, scripts); large ones (engines, fonts, models) get 9, which is
   // nearly as small and keeps the build quick.
-  int quality = raw.size() > (4u << 20) ? 9 : 11;
+  int quality = raw.size() > (1u << 20) ? 9 : 11;
   size_t out_size = BrotliEncoderMaxCompressedSize(raw.size());
   if (out_size == 0) out_size = raw.size() + 1024;
   std::string out(out_size, '\0');
@@ -79,25 +80,35 @@ int main(int argc, char** argv) {
     for (const auto& entry : fs::recursive_directory_iterator(input)) {
       if (entry.is_regular_file()) files.push_back(entry.path());
     }
+    std::sort(files.begin(), files.end());  // the blob's layout does not depend on the folder's order
     struct Entry {
       std::string path;
       uint64_t offset, size, raw_size;
     };
-    std::vector<Entry> entries;
-    std::map<std::string, Entry> by_content;  // raw bytes -> stored value
-    std::string blob;
+    // Distinct contents in first-seen order, each compressed on its own thread.
+    std::map<std::string, size_t> index_of;  // raw bytes -> position in `unique`
+    std::vector<const std::string*> unique;
+    std::vector<std::pair<std::string, size_t>> keyed;  // path key, content position
     for (const auto& file : files) {
       std::string key = "/" + fs::relative(file, input).generic_string();
-      std::string raw = read_file(file);
-      auto it = by_content.find(raw);
-      if (it == by_content.end()) {
-        std::string packed = compress(raw);
-        Entry stored{key, blob.size(), packed.size(), raw.size()};
-        blob += packed;
-        while (blob.size() % 16) blob += '\0';
-        it = by_content.emplace(std::move(raw), stored).first;
-      }
-      entries.push_back({key, it->second.offset, it->second.size, it->second.raw_size});
+      auto [it, added] = index_of.emplace(read_file(file), unique.size());
+      if (added) unique.push_back(&it->first);
+      keyed.emplace_back(std::move(key), it->second);
+    }
+    std::vector<std::future<std::string>> packing;
+    for (const std::string* raw : unique) packing.push_back(std::async(std::launch::async, compress, std::cref(*raw)));
+    std::string blob;
+    std::vector<Entry> stored;
+    for (size_t i = 0; i < unique.size(); ++i) {
+      std::string packed = packing[i].get();
+      stored.push_back({"", blob.size(), packed.size(), unique[i]->size()});
+      blob += packed;
+      while (blob.size() % 16) blob += '\0';
+    }
+    std::vector<Entry> entries;
+    for (const auto& [key, position] : keyed) {
+      const Entry& value = stored[position];
+      entries.push_back({key, value.offset, value.size, value.raw_size});
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.path < b.path; });
 

@@ -1,0 +1,10 @@
+/// <reference types="vite/client" />
+
+// "desktop" or "preview", fixed at build time (vite.config.ts).
+declare const __TV_VARIANT__: "desktop" | "preview";
+
+interface Window {
+  // Given to our own top frame by the shell at document start (read-only).
+  readonly __tvInvokeKey?: string;
+  readonly __tvWindowLabel?: string;
+}

@@ -1,0 +1,26 @@
+import { describe, expect, test } from "vitest";
+import { dictionaries, LOCALES } from "./index";
+
+describe("dictionaries", () => {
+  test("the three languages have the same keys", () => {
+    const keys = Object.keys(dictionaries.ja).sort();
+    for (const locale of LOCALES) expect(Object.keys(dictionaries[locale]).sort()).toEqual(keys);
+  });
+
+  test("no text is empty", () => {
+    for (const locale of LOCALES) {
+      for (const [key, text] of Object.entries(dictionaries[locale])) expect(text.trim(), `${locale} ${key}`).not.toBe("");
+    }
+  });
+
+  test("every back-end error key is present", () => {
+    expect(Object.keys(dictionaries.ja).filter((k) => k.startsWith("native."))).toHaveLength(94);
+  });
+
+  test("placeholders agree between the languages", () => {
+    const names = (text: string) => [...text.matchAll(/\{\{(\w+)\}\}/g)].map((m) => m[1]).sort();
+    for (const [key, ja] of Object.entries(dictionaries.ja)) {
+      for (const locale of LOCALES) expect(names(dictionaries[locale][key]), `${locale} ${key}`).toEqual(names(ja));
+    }
+  });
+});

@@ -1,0 +1,21 @@
+// The dictionaries of the three UI languages, merged from their modules in order (a later module's
+// text wins for a key both hold).
+import { core, plurals } from "./core";
+import { native } from "./native";
+import { split, type Dictionary, type Rows } from "./rows";
+
+export type Locale = "ja" | "en" | "mn";
+export const LOCALES: readonly Locale[] = ["ja", "en", "mn"];
+
+const modules: Rows[] = [core, plurals, native];
+
+function merge(): Record<Locale, Dictionary> {
+  const out: Record<Locale, Dictionary> = { ja: {}, en: {}, mn: {} };
+  for (const module of modules) {
+    const parts = split(module);
+    for (const locale of LOCALES) Object.assign(out[locale], parts[locale]);
+  }
+  return out;
+}
+
+export const dictionaries: Record<Locale, Dictionary> = merge();

@@ -1,0 +1,7 @@
+// Class names joined, later utility classes winning over earlier ones.
+import { clsx, type ClassValue } from "clsx";
+import { twMerge } from "tailwind-merge";
+
+export function cn(...values: ClassValue[]): string {
+  return twMerge(clsx(values));
+}
