@@ -48,7 +48,14 @@ export class Session {
   executeAsync(script, ...args) {
     return this.command("POST", "/execute/async", { script, args });
   }
+  // The window as drawn. Waits for two frames first, so the picture shows the DOM as it is now and not
+  // the last frame drawn before the latest change (a page whose frames stop falls back after 500 ms).
   async screenshot() {
+    await this.executeAsync(`const done = arguments[arguments.length - 1];
+      let called = false;
+      const finish = () => { if (!called) { called = true; done(); } };
+      requestAnimationFrame(() => requestAnimationFrame(finish));
+      setTimeout(finish, 500);`);
     return Buffer.from(await this.command("GET", "/screenshot"), "base64");
   }
   windowRect() {
