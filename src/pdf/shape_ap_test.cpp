@@ -252,7 +252,8 @@ struct Parsed {
   QPDF q;
   explicit Parsed(std::string b) : bytes(std::move(b)) {
     q.setSuppressWarnings(true);
-    q.processMemoryFile("out.pdf", bytes.data(), bytes.size()); }
+    q.processMemoryFile("out.pdf", bytes.data(), bytes.size());
+  }
 };
 
 TEST(RebuildShapeAppearances, LineVariantConditions) {
