@@ -394,3 +394,57 @@ TEST(RebuildShapeAppearances, ForeignEncryptedAndUnparsable) {
 
 }  // namespace
 }  // namespace tavlendo::pdf::shape_ap
+
+namespace tavlendo::pdf::shape_ap {
+namespace {
+
+// ---- the entry ----
+
+TEST(FixAnnotationAppearances, LogsAndKeepsItsInputOnFailures) {
+  tavlendo::testing::LogCapture log;
+  AppearanceFix plain = fix_annotation_appearances("not a pdf");
+  EXPECT_FALSE(plain.bytes);
+  EXPECT_EQ(plain.free_text_fixed, 0u);
+  AppearanceFix keyed = fix_annotation_appearances("not a pdf, but it says tvArrow");
+  EXPECT_FALSE(keyed.bytes);
+  auto records = log.records();
+  ASSERT_EQ(records.size(), 3u);
+  for (const auto& r : records) {
+    EXPECT_EQ(r.target, "tavlendo::pdf::shape_ap");
+    EXPECT_EQ(r.level, spdlog::level::warn);
+  }
+  EXPECT_EQ(records[0].text.rfind("FreeText appearance fix skipped: PDFを処理できません: PDFの解析に失敗しました: ", 0), 0u) << records[0].text;
+  EXPECT_EQ(records[1].text.rfind("FreeText appearance fix skipped: ", 0), 0u);
+  EXPECT_EQ(records[2].text.rfind("shape appearance fix skipped: PDFを処理できません: PDFの解析に失敗しました: ", 0), 0u) << records[2].text;
+}
+
+TEST(FixAnnotationAppearances, ShapesAloneAreNotCounted) {
+  const std::string arrow = "/Type /Annot /Subtype /Line /L [10 10 100 10] /LE [/None /OpenArrow] " +
+                            custom_entry(R"({"tvArrow":1.5})");
+  AppearanceFix fix = fix_annotation_appearances(annotated_pdf({arrow, arrow, arrow}));
+  ASSERT_TRUE(fix.bytes);
+  EXPECT_EQ(fix.free_text_fixed, 0u);
+  // Nothing of the editor's: nothing rebuilt, nothing parsed twice.
+  EXPECT_FALSE(fix_annotation_appearances(annotated_pdf({"/Type /Annot /Subtype /Square /Rect [0 0 9 9]"})).bytes);
+}
+
+TEST(FixAnnotationAppearances, Utf16ExtraDataPassesThePreCheck) {
+  // The area measurement alone: its extra data (with "㎡") is UTF-16BE, so no ASCII key is in the file.
+  std::string pdf = annotated_pdf({own_kind_annotations()[5]});
+  ASSERT_EQ(pdf.find("tvMeasure"), std::string::npos);
+  AppearanceFix fix = fix_annotation_appearances(pdf);
+  ASSERT_TRUE(fix.bytes);
+  Parsed out(*fix.bytes);
+  EXPECT_TRUE(marked(annotation_in(out.q, 0)));
+}
+
+TEST(FixAnnotationAppearances, EncryptedDocumentsStayAsTheyAre) {
+  tavlendo::testing::LogCapture log;
+  std::string own = tavlendo::testing::own_kinds_pdf();
+  EXPECT_FALSE(fix_annotation_appearances(testing::encrypted_pdf(own, "", "owner")).bytes);
+  EXPECT_FALSE(fix_annotation_appearances(testing::encrypted_pdf(own, "user", "owner")).bytes);
+  EXPECT_TRUE(log.records().empty());
+}
+
+}  // namespace
+}  // namespace tavlendo::pdf::shape_ap
