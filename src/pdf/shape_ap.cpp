@@ -3,6 +3,8 @@
 
 #include "pdf/shape_ap.hpp"
 
+#include <string.h>
+
 #include <cmath>
 #include <map>
 #include <tuple>
@@ -18,13 +20,35 @@ using error::AppError;
 namespace {
 
 constexpr std::string_view kTarget = "tavlendo::pdf::shape_ap";
-constexpr std::string_view kShapeKeys[] = {"tvArrow", "tvBubble", "tvMeasure"};
+// The shape keys after their common prefix "tv".
+constexpr std::string_view kKeyRests[] = {"Arrow", "Bubble", "Measure"};
 
-// The key as UTF-16BE code units: a zero byte before each ASCII letter.
-std::string utf16be(std::string_view ascii) {
-  std::string out;
-  for (char c : ascii) out += '\0', out += c;
-  return out;
+// True when `rest` follows at `at`, every character preceded by `stride - 1` zero bytes.
+bool follows(std::string_view bytes, size_t at, std::string_view rest, size_t stride) {
+  if (at + rest.size() * stride > bytes.size()) return false;
+  for (size_t i = 0; i < rest.size(); ++i) {
+    for (size_t z = 1; z < stride; ++z) {
+      if (bytes[at + i * stride + z - 1] != '\0') return false;
+    }
+    if (bytes[at + i * stride + stride - 1] != rest[i]) return false;
+  }
+  return true;
+}
+
+// One pass for the prefix (memmem), then the rests at each hit.
+bool mentions_keys(std::string_view bytes, std::string_view prefix, size_t stride) {
+  const char* data = bytes.data();
+  size_t at = 0;
+  while (at < bytes.size()) {
+    const void* hit = ::memmem(data + at, bytes.size() - at, prefix.data(), prefix.size());
+    if (!hit) return false;
+    size_t pos = static_cast<size_t>(static_cast<const char*>(hit) - data);
+    for (std::string_view rest : kKeyRests) {
+      if (follows(bytes, pos + prefix.size(), rest, stride)) return true;
+    }
+    at = pos + 1;
+  }
+  return false;
 }
 
 // Integer and Real objects are read as 32-bit floats, then widened.
@@ -48,14 +72,13 @@ QPDFObjectHandle real(double v, int decimals = 3) { return QPDFObjectHandle::new
 }  // namespace
 
 bool bytes_contain(std::string_view bytes, std::string_view needle) {
-  return bytes.find(needle) != std::string_view::npos;
+  if (needle.empty()) return true;
+  return ::memmem(bytes.data(), bytes.size(), needle.data(), needle.size()) != nullptr;
 }
 
 bool mentions_shape_keys(std::string_view bytes) {
-  for (std::string_view key : kShapeKeys) {
-    if (bytes_contain(bytes, key) || bytes_contain(bytes, utf16be(key))) return true;
-  }
-  return false;
+  using namespace std::string_view_literals;
+  return mentions_keys(bytes, "tv"sv, 1) || mentions_keys(bytes, "\0t\0v"sv, 2);
 }
 
 std::optional<double> custom_number(const nlohmann::json& value, const std::string& key) {
@@ -419,10 +442,10 @@ AppearanceFix fix_annotation_appearances(std::string_view pdf) {
   } catch (const std::exception& e) {
     log::warn(kTarget, "FreeText appearance fix skipped: {}", display_text(e));
   }
+  // The input is searched, not the FreeText fix's output: the fix adds no shape key, and its writer
+  // spells every UTF-16 string in hexadecimal digits, which would hide the keys written that way.
+  if (!mentions_shape_keys(pdf)) return out;
   std::string_view working = out.bytes ? std::string_view(*out.bytes) : pdf;
-  // The input is searched too: the object model writes a UTF-16 string as hexadecimal digits, so the
-  // FreeText fix's output can hide a key that the input spelled in UTF-16BE.
-  if (!mentions_shape_keys(pdf) && (!out.bytes || !mentions_shape_keys(working))) return out;
   try {
     if (auto rebuilt = rebuild_shape_appearances(working)) {
       log::info(kTarget, "rebuilt {} line/bubble appearance(s)", rebuilt->updated);
