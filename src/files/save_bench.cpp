@@ -64,7 +64,21 @@ std::string read_bytes(const fs::path& p) {
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-fs::path input(int which) { return which == 0 ? largest_file() : merged_80mb(); }
+// The 80 MB file as its first save leaves it: its one foreign FreeText with Japanese text already
+// rebuilt, so a save finds nothing to do (one parse and the key pre-check).
+fs::path merged_80mb_saved_once() {
+  static fs::path out = [] {
+    fs::path dst = work_dir() / "merged-saved-once.pdf";
+    auto fix = pdf::shape_ap::fix_annotation_appearances(read_bytes(merged_80mb()));
+    std::ofstream(dst, std::ios::binary) << (fix.bytes ? *fix.bytes : read_bytes(merged_80mb()));
+    return dst;
+  }();
+  return out;
+}
+
+fs::path input(int which) {
+  return which == 0 ? largest_file() : which == 1 ? merged_80mb() : merged_80mb_saved_once();
+}
 
 void BM_SavePipeline(benchmark::State& state) {
   auto& p = pipeline();
@@ -125,9 +139,12 @@ fs::path arrows_on_every_page() {
   return out;
 }
 
-// The whole appearance entry: 0 on the 80 MB file (nothing of the editor's), 1 on the arrows file.
+// The whole appearance entry: 0 on the 80 MB file (no own annotations, one foreign FreeText to
+// rebuild), 1 on the arrows file, 2 on the 80 MB file saved once (nothing to do).
 void BM_AppearanceFix(benchmark::State& state) {
-  std::string bytes = read_bytes(state.range(0) == 0 ? merged_80mb() : arrows_on_every_page());
+  std::string bytes = read_bytes(state.range(0) == 0   ? merged_80mb()
+                                 : state.range(0) == 1 ? arrows_on_every_page()
+                                                       : merged_80mb_saved_once());
   bool changed = false;
   uint64_t free_text = 0;
   for (auto _ : state) {
@@ -166,11 +183,11 @@ void BM_QpdfRewrite(benchmark::State& state) {
   }
 }
 
-// 0: the largest corpus file; 1: the 80 MB merged file.
-BENCHMARK(BM_SavePipeline)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_PageCountValidation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+// 0: the largest corpus file; 1: the 80 MB merged file; 2: that file saved once.
+BENCHMARK(BM_SavePipeline)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PageCountValidation)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_QpdfCheck)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_AppearanceFix)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_AppearanceFix)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ShapeRebuild)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_QpdfRewrite)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

@@ -81,6 +81,9 @@ struct DefaultAppearance {
 };
 DefaultAppearance parse_default_appearance(std::string_view da);
 
+// An Integer or Real object as a 32-bit float; values beyond the float's range saturate.
+float pdf_float(QPDFObjectHandle number);
+
 // True when the annotation's normal appearance has a Type0 font among its font resources.
 bool appearance_uses_type0_font(QPDFObjectHandle annotation);
 

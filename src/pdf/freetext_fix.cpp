@@ -2,7 +2,9 @@
 // for every FreeText that needs a Japanese-capable or editor font. Callout FreeTexts are left to the
 // shape rebuild; an appearance that already uses a Type0 font is kept.
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <tuple>
 #include <variant>
@@ -77,6 +79,12 @@ bool appearance_uses_type0_font(QPDFObjectHandle annotation) {
   return false;
 }
 
+float pdf_float(QPDFObjectHandle number) {
+  double v = number.isInteger() ? static_cast<double>(number.getIntValue()) : number.getNumericValue();
+  constexpr double kMax = std::numeric_limits<float>::max();
+  return static_cast<float>(std::isnan(v) ? v : std::clamp(v, -kMax, kMax));
+}
+
 std::optional<QPDFObjectHandle> annotation_ref_at(QPDF& doc, QPDFObjGen holder, size_t index) {
   QPDFObjectHandle container = doc.getObjectByObjGen(holder);
   QPDFObjectHandle array;
@@ -110,10 +118,7 @@ struct FreeTextJob {
   int64_t valign = 0;
 };
 
-float number_value(QPDFObjectHandle n) {
-  if (n.isInteger()) return static_cast<float>(n.getIntValue());
-  return static_cast<float>(n.getNumericValue());
-}
+float number_value(QPDFObjectHandle n) { return pdf_float(n); }
 
 // The numbers of a direct array, other elements skipped.
 std::vector<float> direct_numbers(QPDFObjectHandle array) {
@@ -164,8 +169,8 @@ std::optional<FreeTextJob> qualify(QPDFObjectHandle annot) {
   if (appearance_uses_type0_font(annot)) return std::nullopt;
   std::vector<float> rect = direct_numbers(annot.getKey("/Rect"));
   if (rect.size() != 4) return std::nullopt;
-  job.width = std::abs(rect[2] - rect[0]);
-  job.height = std::abs(rect[3] - rect[1]);
+  job.width = std::min(std::abs(rect[2] - rect[0]), std::numeric_limits<float>::max());
+  job.height = std::min(std::abs(rect[3] - rect[1]), std::numeric_limits<float>::max());
   QPDFObjectHandle da = annot.getKey("/DA");
   job.da = parse_default_appearance(!da.isIndirect() && da.isString() ? util::lossy_utf8(da.getStringValue()) : "");
   if (std::vector<float> bg = direct_numbers(c); bg.size() == 3) {

@@ -90,7 +90,9 @@ TEST(FixFreeTextAppearances, WhichAnnotationsQualify) {
         {"<< " + c.annotation + " >>", type0_appearance, "<< /Type /Font /Subtype /Type0 /BaseFont /X >>"});
     auto fixed = fix_freetext_appearances(pdf);
     EXPECT_EQ(fixed.has_value(), c.rebuilt) << c.name;
-    if (fixed) EXPECT_EQ(fixed->count, 1u) << c.name;
+    if (fixed) {
+      EXPECT_EQ(fixed->count, 1u) << c.name;
+    }
   }
 }
 

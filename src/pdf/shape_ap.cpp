@@ -52,10 +52,7 @@ bool mentions_keys(std::string_view bytes, std::string_view prefix, size_t strid
 }
 
 // Integer and Real objects are read as 32-bit floats, then widened.
-double number_value(QPDFObjectHandle n) {
-  if (n.isInteger()) return static_cast<float>(n.getIntValue());
-  return static_cast<float>(n.getNumericValue());
-}
+double number_value(QPDFObjectHandle n) { return freetext_ap::pdf_float(n); }
 
 std::optional<double> direct_number(QPDFObjectHandle n) {
   if (n.isIndirect() || !n.isNumber()) return std::nullopt;

@@ -288,7 +288,9 @@ TEST(RebuildShapeAppearances, LineVariantConditions) {
         {"<< " + c.annotation + " >>", tavlendo::testing::stream_object("/Type /XObject /Subtype /Form /TVAP false /BBox [0 0 1 1]", "")});
     auto result = rebuild_shape_appearances(pdf);
     EXPECT_EQ(result.has_value(), c.rebuilt) << c.name;
-    if (result) EXPECT_EQ(result->updated, 1u) << c.name;
+    if (result) {
+      EXPECT_EQ(result->updated, 1u) << c.name;
+    }
   }
 }
 

@@ -74,11 +74,21 @@ void expect_near(double got, const json& want, const std::string& what) {
 // Checks the path expectations of a case: path, contains, segmentCount, first, last.
 void check_path(const Path& path, const json& expect) {
   json got = path_json(path);
-  if (expect.contains("path")) EXPECT_TRUE(same_path(got, expect["path"])) << got.dump();
-  if (expect.contains("contains")) EXPECT_TRUE(contains_run(got, expect["contains"])) << got.dump();
-  if (expect.contains("segmentCount")) EXPECT_EQ(got.size(), expect["segmentCount"].get<size_t>()) << got.dump();
-  if (expect.contains("first")) EXPECT_TRUE(same_segment(got.front(), expect["first"])) << got.dump();
-  if (expect.contains("last")) EXPECT_TRUE(same_segment(got.back(), expect["last"])) << got.dump();
+  if (expect.contains("path")) {
+    EXPECT_TRUE(same_path(got, expect["path"])) << got.dump();
+  }
+  if (expect.contains("contains")) {
+    EXPECT_TRUE(contains_run(got, expect["contains"])) << got.dump();
+  }
+  if (expect.contains("segmentCount")) {
+    EXPECT_EQ(got.size(), expect["segmentCount"].get<size_t>()) << got.dump();
+  }
+  if (expect.contains("first")) {
+    EXPECT_TRUE(same_segment(got.front(), expect["first"])) << got.dump();
+  }
+  if (expect.contains("last")) {
+    EXPECT_TRUE(same_segment(got.back(), expect["last"])) << got.dump();
+  }
 }
 
 LineEnding ending_named(const std::string& name) { return parse_line_ending(name); }
@@ -97,7 +107,9 @@ TEST(ShapeGeometry, SharedCases) {
     } else if (fn == "arcSteps") {
       ArcSteps s = arc_steps(n("sweep"));
       EXPECT_EQ(s.n, e["n"].get<int>());
-      if (e.contains("k")) EXPECT_NEAR(s.k, e["k"].get<double>(), 0.0001);
+      if (e.contains("k")) {
+        EXPECT_NEAR(s.k, e["k"].get<double>(), 0.0001);
+      }
     } else if (fn == "cloudOutline") {
       CloudOutline cloud = cloud_outline(n("x"), n("y"), n("w"), n("h"));
       EXPECT_EQ(cloud.angles.size(), e["bumps"].get<size_t>());
