@@ -39,22 +39,7 @@ TEST(ParseDefaultAppearance, Table) {
   EXPECT_EQ(classify_font_name(parse_default_appearance("0 0 1 rg /HeBo 10 Tf").font_name).bold, true);
 }
 
-struct Parsed {
-  std::string bytes;
-  QPDF q;
-  explicit Parsed(std::string b) : bytes(std::move(b)) {
-    q.setSuppressWarnings(true);
-    q.processMemoryFile("out.pdf", bytes.data(), bytes.size());
-  }
-  QPDFObjectHandle annotation(size_t i) {
-    QPDFObjectHandle page = q.getAllPages().at(0);
-    return page.getKey("/Annots").getArrayItem(static_cast<int>(i));
-  }
-  std::string content(size_t i) {
-    auto data = annotation(i).getKey("/AP").getKey("/N").getRawStreamData();
-    return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
-  }
-};
+using Parsed = testing::ParsedPdf;
 
 const std::string kFreeText = "/Type /Annot /Subtype /FreeText /Rect [100 100 200 140] /DA (/Helv 12 Tf 0 g) ";
 
@@ -85,10 +70,8 @@ TEST(FixFreeTextAppearances, WhichAnnotationsQualify) {
   const std::string type0_appearance = tavlendo::testing::stream_object(
       "/Type /XObject /Subtype /Form /BBox [0 0 1 1] /Resources << /Font << /F 7 0 R >> >>", "");
   for (const auto& c : cases) {
-    std::string pdf = tavlendo::testing::pages_pdf(
-        {tavlendo::testing::PageSpec("", "/MediaBox [0 0 612 792] /Annots [5 0 R]")},
-        {"<< " + c.annotation + " >>", type0_appearance, "<< /Type /Font /Subtype /Type0 /BaseFont /X >>"});
-    auto fixed = fix_freetext_appearances(pdf);
+    auto fixed = fix_freetext_appearances(
+        annotated_pdf({c.annotation}, {type0_appearance, "<< /Type /Font /Subtype /Type0 /BaseFont /X >>"}));
     EXPECT_EQ(fixed.has_value(), c.rebuilt) << c.name;
     if (fixed) {
       EXPECT_EQ(fixed->count, 1u) << c.name;
@@ -101,7 +84,7 @@ TEST(FixFreeTextAppearances, TextBoxContent) {
       {kFreeText + text_entry("/Contents", "日本") + " /C [1 1 0.5] /Q 1 " + custom_entry(R"({"tvFont":"meiryo"})")}));
   ASSERT_TRUE(fixed);
   Parsed out(fixed->bytes);
-  EXPECT_EQ(out.content(0),
+  EXPECT_EQ(out.appearance_content(0),
             "1 1 0.5 rg 0 0 100 40 re f\n"
             "q 0 0 100 40 re W n\n"
             "BT /TVJY 12 Tf 0 0 0 rg\n"
@@ -121,18 +104,18 @@ TEST(FixFreeTextAppearances, BorderAndBottomAlignment) {
   const std::string box = "/Type /Annot /Subtype /FreeText /Rect [0 0 100 40] /DA (/Helv 12 Tf 0 g) ";
   auto bordered = fix_freetext_appearances(annotated_pdf({box + "/BS << /W 1.5 >> " + text_entry("/Contents", "日")}));
   ASSERT_TRUE(bordered);
-  EXPECT_NE(Parsed(bordered->bytes).content(0).find("0 0 0 RG 1.5 w 0.75 0.75 98.50 38.50 re S\n"), std::string::npos);
+  EXPECT_NE(Parsed(bordered->bytes).appearance_content(0).find("0 0 0 RG 1.5 w 0.75 0.75 98.50 38.50 re S\n"), std::string::npos);
 
   const std::string tall = "/Type /Annot /Subtype /FreeText /Rect [0 0 100 100] /DA (/Helv 12 Tf 0 g) ";
   auto bottom = fix_freetext_appearances(annotated_pdf({tall + "/EPDF:VerticalAlignment 2 " + text_entry("/Contents", "日")}));
   ASSERT_TRUE(bottom);
-  EXPECT_NE(Parsed(bottom->bytes).content(0).find("1 0 0 1 2.00 3.52 Tm <65E5> Tj\n"), std::string::npos)
-      << Parsed(bottom->bytes).content(0);
+  EXPECT_NE(Parsed(bottom->bytes).appearance_content(0).find("1 0 0 1 2.00 3.52 Tm <65E5> Tj\n"), std::string::npos)
+      << Parsed(bottom->bytes).appearance_content(0);
 
   // An empty Contents that qualifies gives one empty line.
   auto empty = fix_freetext_appearances(annotated_pdf({box + "/Contents () /BS << /W 1 >> " + custom_entry(R"({"tvFont":null})")}));
   ASSERT_TRUE(empty);
-  EXPECT_NE(Parsed(empty->bytes).content(0).find(" Tm <> Tj\n"), std::string::npos);
+  EXPECT_NE(Parsed(empty->bytes).appearance_content(0).find(" Tm <> Tj\n"), std::string::npos);
 }
 
 TEST(FixFreeTextAppearances, DirectDictionariesAndSharedFonts) {

@@ -232,9 +232,9 @@ TEST(ShapeReaders, PreCheckFindsAsciiAndUtf16Keys) {
 
 // ---- the rebuild of documents ----
 
-QPDFObjectHandle annotation_in(QPDF& q, size_t index, size_t page = 0) {
-  QPDFObjectHandle p = q.getAllPages().at(page);
-  return p.getKey("/Annots").getArrayItem(static_cast<int>(index));
+QPDFObjectHandle annotation_in(QPDF& q, size_t index) {
+  QPDFObjectHandle page = q.getAllPages().at(0);
+  return page.getKey("/Annots").getArrayItem(static_cast<int>(index));
 }
 
 bool marked(QPDFObjectHandle annot) {
@@ -247,14 +247,7 @@ std::string content_of(QPDFObjectHandle annot) {
   return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
 }
 
-struct Parsed {
-  std::string bytes;
-  QPDF q;
-  explicit Parsed(std::string b) : bytes(std::move(b)) {
-    q.setSuppressWarnings(true);
-    q.processMemoryFile("out.pdf", bytes.data(), bytes.size());
-  }
-};
+using Parsed = testing::ParsedPdf;
 
 TEST(RebuildShapeAppearances, LineVariantConditions) {
   const std::string arrow = "/Type /Annot /Subtype /Line /Rect [0 0 1 1] /L [10 10 100 10] ";
@@ -283,10 +276,9 @@ TEST(RebuildShapeAppearances, LineVariantConditions) {
   };
   for (const auto& c : cases) {
     // Object 6 is the marked appearance one case points at.
-    std::string pdf = tavlendo::testing::pages_pdf(
-        {tavlendo::testing::PageSpec("", "/MediaBox [0 0 612 792] /Annots [5 0 R]")},
-        {"<< " + c.annotation + " >>", tavlendo::testing::stream_object("/Type /XObject /Subtype /Form /TVAP false /BBox [0 0 1 1]", "")});
-    auto result = rebuild_shape_appearances(pdf);
+    auto result = rebuild_shape_appearances(annotated_pdf(
+        {c.annotation},
+        {tavlendo::testing::stream_object("/Type /XObject /Subtype /Form /TVAP false /BBox [0 0 1 1]", "")}));
     EXPECT_EQ(result.has_value(), c.rebuilt) << c.name;
     if (result) {
       EXPECT_EQ(result->updated, 1u) << c.name;

@@ -105,15 +105,17 @@ inline std::vector<std::string> own_kind_annotations() {
   };
 }
 
-// A one-page US Letter document with the annotations stored as their own objects (6, 7, …), after a
-// page content that draws a frame.
-inline std::string annotated_pdf(const std::vector<std::string>& annotations) {
+// A one-page US Letter document whose page draws a frame, with the annotations stored as their own
+// objects (5, 6, …) and then the further objects given, numbered after them.
+inline std::string annotated_pdf(const std::vector<std::string>& annotations,
+                                 const std::vector<std::string>& more_objects = {}) {
   std::string refs;
   std::vector<std::string> extra;
   for (size_t i = 0; i < annotations.size(); ++i) {
     refs += std::to_string(5 + i) + " 0 R ";
     extra.push_back("<< " + annotations[i] + " >>");
   }
+  extra.insert(extra.end(), more_objects.begin(), more_objects.end());
   return pages_pdf({PageSpec("0.5 w 20 20 572 752 re S", "/MediaBox [0 0 612 792] /Annots [" + refs + "]")}, extra);
 }
 
