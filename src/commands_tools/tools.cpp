@@ -2,6 +2,7 @@
 
 #include "commands/wire.hpp"
 #include "ipc/ipc.hpp"
+#include "pdf/shape_ap.hpp"
 
 namespace tavlendo::commands_tools {
 
@@ -26,6 +27,13 @@ std::vector<uint8_t> apply_overlay_blocking(std::vector<uint8_t> pdf, pdf::overl
   return pdf::overlay::apply_overlay(pdf, options);
 }
 
+std::vector<uint8_t> prepare_print_blocking(std::vector<uint8_t> pdf) {
+  auto fixed = pdf::shape_ap::fix_annotation_appearances(
+      std::string_view(reinterpret_cast<const char*>(pdf.data()), pdf.size()));
+  if (!fixed.bytes) return pdf;
+  return std::vector<uint8_t>(fixed.bytes->begin(), fixed.bytes->end());
+}
+
 void add_text_block_future(wire::Shell& shell, wire::Call call) {
   commands::spawn_command(shell, std::move(call), [](wire::Shell&, wire::Call& call) -> wire::Reply {
     require_raw(call);
@@ -42,6 +50,15 @@ void apply_overlay_future(wire::Shell& shell, wire::Call call) {
     auto options = ipc::read_json_header<pdf::overlay::OverlayOptions>(call, "x-overlay");
     return wire::Reply::raw(wire::run_blocking([body = call.take_raw(), options = std::move(options)]() mutable {
       return apply_overlay_blocking(std::move(body), std::move(options));
+    }));
+  });
+}
+
+void prepare_print_future(wire::Shell& shell, wire::Call call) {
+  commands::spawn_command(shell, std::move(call), [](wire::Shell&, wire::Call& call) -> wire::Reply {
+    require_raw(call);
+    return wire::Reply::raw(wire::run_blocking([body = call.take_raw()]() mutable {
+      return prepare_print_blocking(std::move(body));
     }));
   });
 }

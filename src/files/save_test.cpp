@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <qpdf/QPDF.hh>
+
 #include "db/connection.hpp"
 #include "error/error.hpp"
 #include "files/history.hpp"
 #include "files/recovery.hpp"
 #include "files/save_jobs.hpp"
+#include "testing/annotation_fixtures.hpp"
 #include "testing/testing.hpp"
 #include "pdf/validate.hpp"
 
@@ -260,6 +263,45 @@ TEST(SaveOptionsReader, ObjectAndArrayForms) {
                           R"(["/a.pdf",null,false,null,null,null,null])", R"({})"}) {
     EXPECT_THROW(read(bad), json::Error) << bad;
   }
+}
+
+// The appearance rebuild inside the pipeline: a document with every own annotation kind.
+TEST(SaveWithAppearances, OwnKindsAreRebuiltOnceAndOnlyFreeTextIsCounted) {
+  Fixture f;
+  testing::LogCapture log;
+  auto target = f.docs / "own.pdf";
+  auto first = f.save(testing::own_kinds_pdf(), {.targetPath = target.string()});
+  EXPECT_EQ(first.annotationsFixed, 1u) << "the text box; shapes are logged, not counted";
+  auto infos = log.records();
+  size_t rebuilt = 0;
+  for (const auto& r : infos) {
+    if (r.target == "tavlendo::pdf::shape_ap") {
+      EXPECT_EQ(r.level, spdlog::level::info);
+      EXPECT_EQ(r.text, "rebuilt 10 line/bubble appearance(s)");
+      ++rebuilt;
+    }
+  }
+  EXPECT_EQ(rebuilt, 1u);
+
+  std::string saved = testing::read_text(target);
+  QPDF q;
+  q.processMemoryFile("saved.pdf", saved.data(), saved.size());
+  QPDFObjectHandle page = q.getAllPages().at(0);
+  QPDFObjectHandle annots = page.getKey("/Annots");
+  ASSERT_EQ(annots.getArrayNItems(), 11);
+  for (int i = 0; i < 11; ++i) {
+    QPDFObjectHandle n = annots.getArrayItem(i).getKey("/AP").getKey("/N");
+    ASSERT_TRUE(n.isStream()) << i;
+    EXPECT_EQ(n.getDict().hasKey("/TVAP"), i < 10) << i;
+  }
+  QPDFObjectHandle box = annots.getArrayItem(10).getKey("/AP").getKey("/N");
+  EXPECT_EQ(box.getDict().getKey("/Resources").getKey("/Font").getKey("/TVJY").getKey("/Subtype").getName(), "/Type0");
+
+  // Saving the saved document again rebuilds nothing: the bytes go to disk as they came.
+  auto again_target = f.docs / "again.pdf";
+  auto second = f.save(saved, {.targetPath = again_target.string()});
+  EXPECT_EQ(second.annotationsFixed, 0u);
+  EXPECT_EQ(testing::read_text(again_target), saved);
 }
 
 }  // namespace

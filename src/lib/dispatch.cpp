@@ -53,6 +53,7 @@ constexpr auto kCommands = std::to_array<Command>({
     {"fonts_present", commands::fonts_present_invoke},
     {"add_text_block", commands_tools::add_text_block_future},
     {"apply_overlay", commands_tools::apply_overlay_future},
+    {"prepare_print", commands_tools::prepare_print_future},
 });
 
 constexpr size_t kShortestName = 8;

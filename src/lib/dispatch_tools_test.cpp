@@ -7,6 +7,7 @@
 
 #include "lib/dispatch.hpp"
 #include "pdf/test_support.hpp"
+#include "testing/annotation_fixtures.hpp"
 
 namespace tavlendo::commands_tools {
 namespace {
@@ -99,6 +100,25 @@ TEST_F(ToolCommands, CallsRunSideBySideAndEachAnswersItsOwn) {
     QPDF q;
     q.processMemoryFile("r.pdf", reinterpret_cast<const char*>(r.bytes.data()), r.bytes.size());
     EXPECT_EQ(q.getAllPages().size(), expected[k]);
+  }
+}
+
+TEST_F(ToolCommands, PreparePrintRebuildsOwnAnnotationsOrAnswersTheInput) {
+  auto json_body = call("prepare_print", std::string("{}"), std::nullopt);
+  EXPECT_NE(json_body.json.find("native.command.pdfBinaryRequired"), std::string::npos) << json_body.json;
+
+  auto own = pdf::testing::bytes_of(tavlendo::testing::own_kinds_pdf());
+  auto rebuilt = call("prepare_print", own, std::nullopt);
+  ASSERT_EQ(rebuilt.kind, Reply::Kind::Raw) << rebuilt.json;
+  EXPECT_NE(rebuilt.bytes, own);
+  std::string text(rebuilt.bytes.begin(), rebuilt.bytes.end());
+  EXPECT_NE(text.find("/TVAP true"), std::string::npos);
+
+  std::vector<uint8_t> not_pdf{'x', 'y'};
+  for (const auto& input : {pdf(), not_pdf, std::vector<uint8_t>{}}) {
+    auto same = call("prepare_print", input, std::nullopt);
+    ASSERT_EQ(same.kind, Reply::Kind::Raw) << same.json;
+    EXPECT_EQ(same.bytes, input);
   }
 }
 

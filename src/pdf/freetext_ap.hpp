@@ -4,6 +4,7 @@
 // reader of an annotation's extra data, the embedding of an installed font's subset and the font-file
 // presence test.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -68,6 +69,37 @@ std::optional<nlohmann::json> read_custom_data(QPDFObjectHandle annotation);
 uint8_t custom_font_index(QPDFObjectHandle annotation);
 // True when the extra data is an object with the key tvFont, whatever its value.
 bool has_custom_font(QPDFObjectHandle annotation);
+
+// ---- the FreeText appearance fix ----
+
+// A DA string read: the last font operator's name (without slashes) and size, the last grey or RGB
+// colour. Size 12, black and no name when the text gives none.
+struct DefaultAppearance {
+  std::string font_name;
+  float size = 12;
+  std::array<float, 3> color{0, 0, 0};
+};
+DefaultAppearance parse_default_appearance(std::string_view da);
+
+// An Integer or Real object as a 32-bit float; values beyond the float's range saturate.
+float pdf_float(QPDFObjectHandle number);
+
+// True when the annotation's normal appearance has a Type0 font among its font resources.
+bool appearance_uses_type0_font(QPDFObjectHandle annotation);
+
+// The dictionary at `index` of the Annots array held by `holder`: an array object, or a dictionary
+// whose Annots is a direct array. None when there is none. Throws when the holder cannot be looked up.
+std::optional<QPDFObjectHandle> annotation_ref_at(QPDF& doc, QPDFObjGen holder, size_t index);
+
+struct FreeTextFix {
+  std::string bytes;   // the whole document written anew
+  uint64_t count = 0;  // appearances set
+};
+
+// Gives every FreeText that needs a Japanese-capable or editor font a new normal appearance drawn with
+// a non-embedded Japanese CID font. None when the document is encrypted or nothing qualifies. Throws
+// AppError (Pdf) when the bytes do not parse, a target cannot be looked up or writing fails.
+std::optional<FreeTextFix> fix_freetext_appearances(std::string_view pdf);
 
 // A subset of an installed font, embedded into a document.
 struct EmbeddedFont {

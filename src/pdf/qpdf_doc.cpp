@@ -5,6 +5,8 @@
 #include <set>
 
 #include <qpdf/Buffer.hh>
+#include <qpdf/Pl_Discard.hh>
+#include <qpdf/Pl_String.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFWriter.hh>
 
@@ -39,19 +41,54 @@ LoadedDocument load_document(std::span<const uint8_t> bytes, const AppError& enc
   return doc;
 }
 
+std::optional<LoadedDocument> load_unless_encrypted(std::span<const uint8_t> bytes) {
+  // A marker error no reader produces: thrown only for an encrypted document.
+  static const AppError kEncrypted = AppError::general("encrypted");
+  try {
+    return load_document(bytes, kEncrypted);
+  } catch (const AppError& e) {
+    if (e.kind() == error::Kind::General && e.text() == kEncrypted.text()) return std::nullopt;
+    throw;
+  }
+}
+
 bool is_encrypted(QPDF& doc) { return doc.getTrailer().getKey("/Encrypt").isDictionary(); }
 
 AppError write_failed(std::string_view what) {
   return AppError::pdf("PDFの書き出しに失敗しました: " + std::string(what));
 }
 
+namespace {
+
+void configure(QPDFWriter& writer) {
+  writer.setCompressStreams(false);
+  writer.setDecodeLevel(qpdf_dl_none);
+  writer.setObjectStreamMode(qpdf_o_preserve);
+}
+
+}  // namespace
+
+std::string write_document_string(QPDF& doc, size_t reserve) {
+  std::string out;
+  out.reserve(reserve);
+  try {
+    Pl_Discard end;
+    Pl_String sink("document", &end, out);
+    QPDFWriter writer(doc);
+    writer.setOutputPipeline(&sink);
+    configure(writer);
+    writer.write();
+  } catch (const std::exception& e) {
+    throw write_failed(e.what());
+  }
+  return out;
+}
+
 std::vector<uint8_t> write_document(QPDF& doc) {
   try {
     QPDFWriter writer(doc);
     writer.setOutputMemory();
-    writer.setCompressStreams(false);
-    writer.setDecodeLevel(qpdf_dl_none);
-    writer.setObjectStreamMode(qpdf_o_preserve);
+    configure(writer);
     writer.write();
     auto buffer = writer.getBufferSharedPointer();
     return std::vector<uint8_t>(buffer->getBuffer(), buffer->getBuffer() + buffer->getSize());

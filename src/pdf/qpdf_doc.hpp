@@ -30,12 +30,18 @@ struct LoadedDocument {
 // password as well as one whose trailer holds an Encrypt dictionary) throws `encrypted`.
 LoadedDocument load_document(std::span<const uint8_t> bytes, const error::AppError& encrypted);
 
+// load_document for the rebuilds that pass encrypted documents by: none for one that needs a user
+// password or holds an Encrypt dictionary; other failures throw as load_document does.
+std::optional<LoadedDocument> load_unless_encrypted(std::span<const uint8_t> bytes);
+
 // True when the trailer's Encrypt entry is, or refers to, a dictionary.
 bool is_encrypted(QPDF& doc);
 
 // The whole document written anew: streams neither compressed nor decoded, object streams kept as
 // they are and never made. Failure: Pdf "PDFの書き出しに失敗しました: " + the writer's text.
 std::vector<uint8_t> write_document(QPDF& doc);
+// write_document into a string whose capacity starts at `reserve`.
+std::string write_document_string(QPDF& doc, size_t reserve);
 error::AppError write_failed(std::string_view what);
 
 // Where new content is placed, in default user space: lower-left corner and size (never negative).

@@ -64,6 +64,25 @@ inline std::unique_ptr<PdfEngine> make_engine(std::vector<std::string> font_root
   return std::move(std::get<std::unique_ptr<PdfEngine>>(loaded));
 }
 
+// Bytes parsed by the object model (warnings suppressed), with the annotations of a page at hand.
+struct ParsedPdf {
+  std::string bytes;
+  QPDF q;
+  explicit ParsedPdf(std::string b) : bytes(std::move(b)) {
+    q.setSuppressWarnings(true);
+    q.processMemoryFile("parsed.pdf", bytes.data(), bytes.size());
+  }
+  QPDFObjectHandle annotation(size_t index, size_t page_index = 0) {
+    QPDFObjectHandle page = q.getAllPages().at(page_index);
+    return page.getKey("/Annots").getArrayItem(static_cast<int>(index));
+  }
+  // The data of the annotation's normal appearance stream, as stored.
+  std::string appearance_content(size_t index) {
+    auto data = annotation(index).getKey("/AP").getKey("/N").getRawStreamData();
+    return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+  }
+};
+
 // The PDF encrypted with AES-256 under the passwords (an empty user password opens it without one).
 inline std::string encrypted_pdf(const std::string& pdf, const std::string& user, const std::string& owner) {
   QPDF doc;
