@@ -79,6 +79,13 @@ GdkWindow* realized(ShellWindow& w) {
 
 int scale_of(ShellWindow& w) { return std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(w.window))); }
 
+// The window's frame (decorations included) on the desktop.
+wire::Rect frame(ShellWindow& w) {
+  GdkRectangle extents;
+  gdk_window_get_frame_extents(realized(w), &extents);
+  return physical(extents, scale_of(w));
+}
+
 }  // namespace
 
 template <typename F>
@@ -151,20 +158,14 @@ bool GtkShell::is_visible(const std::string& label) {
 
 wire::Point GtkShell::outer_position(const std::string& label) {
   return on_main([&] {
-    ShellWindow& w = window_named(label);
-    GdkRectangle frame;
-    gdk_window_get_frame_extents(realized(w), &frame);
-    wire::Rect r = physical(frame, scale_of(w));
+    wire::Rect r = frame(window_named(label));
     return wire::Point{r.x, r.y};
   });
 }
 
 wire::Size GtkShell::outer_size(const std::string& label) {
   return on_main([&] {
-    ShellWindow& w = window_named(label);
-    GdkRectangle frame;
-    gdk_window_get_frame_extents(realized(w), &frame);
-    wire::Rect r = physical(frame, scale_of(w));
+    wire::Rect r = frame(window_named(label));
     return wire::Size{r.width, r.height};
   });
 }

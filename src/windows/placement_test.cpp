@@ -139,6 +139,16 @@ TEST(OpenDocumentWindow, UnreadableValuesFallBack) {
   EXPECT_EQ(e.shell.operations_done(), (std::vector<std::string>{"create w-2", "show w-2", "focus w-2"}));
 }
 
+void expect_open_error(wire::FakeShell& shell, const std::string& message) {
+  try {
+    open_document_window(shell, "main", "w-1", WindowPlace::Side, std::nullopt);
+    ADD_FAILURE() << "no error: " << message;
+  } catch (const error::AppError& err) {
+    EXPECT_EQ(err.message_key(), "windows.error.open");
+    EXPECT_EQ(err.fmt(), message);
+  }
+}
+
 TEST(OpenDocumentWindow, FailedSettingsAreSkippedFailedShowIsAnError) {
   FakeDesktop d;
   d.shell.failing = {"set_position", "focus"};
@@ -147,24 +157,12 @@ TEST(OpenDocumentWindow, FailedSettingsAreSkippedFailedShowIsAnError) {
 
   FakeDesktop e;
   e.shell.failing = {"show"};
-  try {
-    open_document_window(e.shell, "main", "w-1", WindowPlace::Side, std::nullopt);
-    FAIL() << "a failed show is an error";
-  } catch (const error::AppError& err) {
-    EXPECT_EQ(err.message_key(), "windows.error.open");
-    EXPECT_EQ(err.fmt(), "ウィンドウを表示できませんでした: show failed");
-  }
+  expect_open_error(e.shell, "ウィンドウを表示できませんでした: show failed");
   EXPECT_EQ(e.shell.operations_done().back(), "set_size w-1 1200 800") << "no focus after a failed show";
 
   FakeDesktop f;
   f.shell.failing = {"create"};
-  try {
-    open_document_window(f.shell, "main", "w-1", WindowPlace::Side, std::nullopt);
-    FAIL() << "a failed build is an error";
-  } catch (const error::AppError& err) {
-    EXPECT_EQ(err.message_key(), "windows.error.open");
-    EXPECT_EQ(err.fmt(), "ウィンドウを開けませんでした: create failed");
-  }
+  expect_open_error(f.shell, "ウィンドウを開けませんでした: create failed");
 }
 
 }  // namespace
