@@ -16,6 +16,7 @@
 #include "lib/run.hpp"
 #include "windows/handoff.hpp"
 #include "windows/registry.hpp"
+#include "windows/test_support.hpp"
 
 namespace tavlendo::lib {
 namespace {
@@ -220,6 +221,17 @@ TEST(HandoffCommands, ALaterRequestWithTheSameIdEndsTheEarlierCommand) {
   desk.take_when_queued("w-other");
   ASSERT_TRUE(desk.finish("w-other", "same", true));
   EXPECT_EQ(later.get().json, "{\"label\":\"w-other\",\"merged\":true}");
+}
+
+TEST(HandoffCommands, APoisonedRegistryEndsTheWaitSoonAfterTheLimit) {
+  Desk desk(100ms);
+  desk.add_window("w-other", {1300, 100, 500, 500});
+  desk.shell.cursor = wire::CursorPosition{1400, 200};
+  auto sent = desk.open("main", "cursor", "p");
+  desk.take_when_queued("w-other");
+  windows::WindowsTestAccess::poison_waiters(*desk.registry);
+  ASSERT_EQ(sent.wait_for(5s), std::future_status::ready) << "the command still waits";
+  EXPECT_EQ(error_key(sent.get()), "windows.error.timeout");
 }
 
 TEST(HandoffCommands, TheLimitOfEightWindowsHoldsForNewWindowsOnly) {

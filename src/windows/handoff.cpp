@@ -75,8 +75,8 @@ AppError wait_error(HandoffReceiver::Outcome outcome) {
 
 // Waits for the receiving window's answer. At the limit the hand-off is withdrawn; when finish_handoff
 // took the waiter first, its answer is on the way and is awaited. When the registry cannot tell (a
-// poisoned lock), the answer gets a short grace and the command then ends, so that it never waits
-// without bound.
+// poisoned lock), the answer gets a short grace (5 s, or the limit when that is shorter) and the
+// command then ends, so that it never waits without bound.
 void wait_for_handoff(Windows& windows, const std::string& id, HandoffReceiver& receiver) {
   using Outcome = HandoffReceiver::Outcome;
   Outcome outcome = receiver.wait(std::chrono::steady_clock::now() + windows.wait_limit());
@@ -88,7 +88,8 @@ void wait_for_handoff(Windows& windows, const std::string& id, HandoffReceiver& 
         outcome = receiver.wait();
         break;
       case Windows::Cancelled::Unknown:
-        outcome = receiver.wait(std::chrono::steady_clock::now() + std::chrono::seconds(5));
+        outcome = receiver.wait(std::chrono::steady_clock::now() +
+                                std::min<std::chrono::steady_clock::duration>(std::chrono::seconds(5), windows.wait_limit()));
         break;
     }
   }

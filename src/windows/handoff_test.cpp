@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "error/error.hpp"
+#include "windows/test_support.hpp"
 
 namespace tavlendo::windows {
 namespace {
@@ -143,6 +144,37 @@ TEST(WindowRegistry, CancelWithdrawsTheQueuedDocument) {
   EXPECT_EQ(windows.cancel_handoff("id"), Windows::Cancelled::NoWaiter);
   EXPECT_EQ(take_handoff(windows, "w-b"), (std::vector<uint8_t>{2, 0, 0, 0, '{', '}'}));
   EXPECT_TRUE(take_handoff(windows, "w-b").empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WindowRegistry, PoisonedLocksNeverCrashNorWaitWithoutBound) {
+  Windows queue_broken;
+  WindowsTestAccess::poison_pending(queue_broken);
+  try {
+    queue_broken.enqueue_handoff("w-b", {"id", "{}", {}});
+    FAIL() << "queueing must fail";
+  } catch (const error::AppError& e) {
+    EXPECT_EQ(e.message_key(), "windows.error.open");
+    EXPECT_EQ(e.fmt(), "ウィンドウの状態を読めませんでした");
+  }
+  EXPECT_FALSE(finish_handoff(queue_broken, "w-b", "id", true)) << "the waiter was withdrawn";
+  EXPECT_TRUE(take_handoff(queue_broken, "w-b").empty());
+
+  Windows waiters_broken(std::chrono::milliseconds(50));
+  auto receiver = waiters_broken.enqueue_handoff("w-b", {"id", "{}", {}});
+  WindowsTestAccess::poison_waiters(waiters_broken);
+  EXPECT_FALSE(finish_handoff(waiters_broken, "w-b", "id", true));
+  EXPECT_EQ(waiters_broken.cancel_handoff("id"), Windows::Cancelled::Unknown);
+  EXPECT_THROW(waiters_broken.enqueue_handoff("w-c", {"other", "{}", {}}), error::AppError);
+  waiters_broken.forget("w-b");  // does what it can
+
+  Windows focus_broken;
+  WindowsTestAccess::poison_focus(focus_broken);
+  focus_broken.set_focused("w-b");
+  EXPECT_EQ(focus_broken.last_focused(), std::nullopt);
 }
 
 }  // namespace
