@@ -84,6 +84,9 @@ describe("documents handed between windows", () => {
     const taken = await takeHandoff(app);
     assert.deepEqual(taken.meta, { dirty: true, handoffId: "cursor-1", name: "b.pdf" });
     assert.equal(taken.sha, sha);
+    await app.switchToWindow(app.mainHandle);
+    assert.equal(await app.execute("return window.__handoff"), null, "taking is no confirmation: the sender still waits");
+    await app.switchToWindow(receiver.handle);
     assert.equal(await finishHandoff(app, "cursor-1"), true);
 
     await app.switchToWindow(app.mainHandle);
