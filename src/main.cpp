@@ -11,6 +11,8 @@ int main(int argc, char** argv) {
     options.argc = start.argc;
     options.argv = start.argv;
     options.is_document = std::move(start.is_document);
+    options.manage = std::move(start.manage);
+    options.on_window_event = std::move(start.on_window_event);
     options.setup = std::move(start.setup);
     return shell::run_shell(std::move(options));
   });

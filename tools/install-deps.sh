@@ -21,6 +21,8 @@ PACKAGES=(
   # tests
   libgtest-dev libgmock-dev libbenchmark-dev poppler-utils
   xvfb xauth dbus dbus-x11 webkit2gtk-driver
+  # the real pointer for the end-to-end tests (WebDriver's pointer does not move the one GDK reports)
+  xdotool
 )
 # Node.js with npm: this machine kind ships a nodejs package that carries npm itself
 command -v node >/dev/null 2>&1 || PACKAGES+=(nodejs)

@@ -8,6 +8,7 @@
 #include "commands/invoke.hpp"
 #include "commands/page_geometry.hpp"
 #include "commands/page_ops.hpp"
+#include "commands/windows.hpp"
 #include "commands_tools/tools.hpp"
 
 namespace tavlendo::lib {
@@ -54,6 +55,10 @@ constexpr auto kCommands = std::to_array<Command>({
     {"add_text_block", commands_tools::add_text_block_future},
     {"apply_overlay", commands_tools::apply_overlay_future},
     {"prepare_print", commands_tools::prepare_print_future},
+    {"open_doc_window", commands::open_doc_window_future},
+    {"other_window_count", commands::other_window_count_invoke},
+    {"take_handoff", commands::take_handoff_invoke},
+    {"finish_handoff", commands::finish_handoff_invoke},
 });
 
 constexpr size_t kShortestName = 8;

@@ -10,9 +10,25 @@
 #include "wire/state.hpp"
 #include "log/log.hpp"
 #include "paths/paths.hpp"
+#include "windows/registry.hpp"
 #include "xdw/bridge/bridge.hpp"
 
 namespace tavlendo::lib {
+
+void manage_windows(wire::Shell& shell) { shell.manage(std::make_shared<windows::Windows>()); }
+
+void on_window_event(wire::Shell& shell, const std::string& label, wire::WindowEvent event) {
+  auto registry = shell.managed<windows::Windows>();
+  if (!registry) return;
+  switch (event) {
+    case wire::WindowEvent::Focused:
+      registry->set_focused(label);
+      break;
+    case wire::WindowEvent::Destroyed:
+      registry->forget(label);
+      break;
+  }
+}
 
 int run(int argc, char** argv, const ShellRunner& run_shell) {
   std::vector<std::string> args(argv, argv + argc);
@@ -43,6 +59,8 @@ int run(int argc, char** argv, const ShellRunner& run_shell) {
   start.argc = argc;
   start.argv = argv;
   start.is_document = is_startup_document;
+  start.manage = manage_windows;
+  start.on_window_event = on_window_event;
   start.setup = [waiting](wire::Shell& shell) { setup_application(shell, waiting); };
   return run_shell(std::move(start));
 }

@@ -7,6 +7,8 @@
 
 #include "log/log.hpp"
 #include "testing/testing.hpp"
+#include "windows/handoff.hpp"
+#include "windows/registry.hpp"
 #include "wire/shell.hpp"
 
 namespace tavlendo::lib {
@@ -66,6 +68,28 @@ TEST(ProcessEntry, TheDataFolderIsPrivateWhateverTheUmask) {
       ::chmod((data / file).c_str(), 0644);
     }
   }
+}
+
+// Application mode hands the shell the window registry and the handler that keeps it in step: a focused
+// window becomes the second launch's target.
+TEST(ProcessEntry, HandsTheShellTheWindowRegistryAndItsEventHandler) {
+  testing::TempDir dir;
+  testing::ScopedEnvVar local("LOCALAPPDATA", (dir.path() / "local").string());
+  char program[] = "tavlendo-desktop";
+  char* argv[] = {program, nullptr};
+  std::optional<std::string> target;
+  run(1, argv, [&](AppStart app) {
+    wire::FakeShell shell;
+    shell.windows.push_back({.label = "w-1"});
+    EXPECT_TRUE(app.manage && app.on_window_event);
+    app.manage(shell);
+    EXPECT_TRUE(shell.managed<windows::Windows>());
+    app.on_window_event(shell, "w-1", wire::WindowEvent::Focused);
+    target = windows::files_target_window(shell);
+    return 0;
+  });
+  log::close_file_log();
+  EXPECT_EQ(target, "w-1");
 }
 
 }  // namespace

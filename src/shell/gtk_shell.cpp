@@ -18,6 +18,7 @@
 #include "shell/ipc_policy.hpp"
 #include "shell/opener_linux.hpp"
 #include "shell/single_instance.hpp"
+#include "windows/handoff.hpp"
 
 namespace tavlendo::shell {
 
@@ -280,8 +281,7 @@ struct ShellCallbacks {
     auto* shell = static_cast<GtkShell*>(self);
     for (auto& w : shell->windows_) {
       if (GTK_WIDGET(w->window) == widget) {
-        shell->last_focused_ = w->label;
-        if (shell->options_.on_window_event) shell->options_.on_window_event(w->label, WindowEvent::Focused);
+        if (shell->options_.on_window_event) shell->options_.on_window_event(*shell, w->label, wire::WindowEvent::Focused);
       }
     }
     return FALSE;
@@ -345,6 +345,7 @@ struct ShellCallbacks {
 // ---- the shell ----
 
 GtkShell::GtkShell(ShellOptions options) : options_(std::move(options)) {
+  main_thread_ = std::this_thread::get_id();
   automation_ = options_.automation;
   for (int i = 1; i < options_.argc; ++i) {
     if (std::string_view(options_.argv[i]) == "--automation") automation_ = true;
@@ -425,14 +426,6 @@ ShellWindow* GtkShell::window_of_view(WebKitWebView* view) {
   return nullptr;
 }
 
-ShellWindow* GtkShell::files_target_window() {
-  if (!last_focused_.empty()) {
-    if (auto* w = find_window(last_focused_)) return w;
-  }
-  if (auto* w = find_window("main")) return w;
-  return windows_.empty() ? nullptr : windows_.front().get();
-}
-
 void GtkShell::present(ShellWindow& w) {
   gtk_window_deiconify(w.window);
   gtk_window_present(w.window);
@@ -455,8 +448,7 @@ void GtkShell::forget_window(GtkWindow* window) {
       std::lock_guard lock(mutex_);
       labels_.erase(std::remove(labels_.begin(), labels_.end(), label), labels_.end());
     }
-    if (last_focused_ == label) last_focused_.clear();
-    if (options_.on_window_event) options_.on_window_event(label, WindowEvent::Destroyed);
+    if (options_.on_window_event) options_.on_window_event(*this, label, wire::WindowEvent::Destroyed);
     return;
   }
 }
@@ -501,7 +493,7 @@ void GtkShell::save_geometry(ShellWindow& w) {
   if (auto file = window_state_file()) save_window_state(*file, w.label, w.geometry);
 }
 
-ShellWindow* GtkShell::create_window(const std::string& label) {
+ShellWindow* GtkShell::create_window(const std::string& label, bool visible) {
   auto entry = std::make_unique<ShellWindow>();
   entry->label = label;
   GtkWidget* window = gtk_application_window_new(app_);
@@ -562,7 +554,11 @@ ShellWindow* GtkShell::create_window(const std::string& label) {
     labels_.push_back(label);
   }
   webkit_web_view_load_uri(w->view, kStartPage);
-  gtk_widget_show_all(window);
+  if (visible) {
+    gtk_widget_show_all(window);
+  } else {
+    gtk_widget_show(GTK_WIDGET(w->view));
+  }
   return w;
 }
 
@@ -804,7 +800,8 @@ void GtkShell::on_second_instance(const std::vector<std::string>& args, const st
     if (p.is_relative() && !cwd.empty()) p = std::filesystem::path(cwd) / p;
     documents.push_back(p.lexically_normal().string());
   }
-  ShellWindow* target = files_target_window();
+  ShellWindow* target = nullptr;
+  if (auto label = windows::files_target_window(*this)) target = find_window(*label);
   if (target) present(*target);
   auto app_state = state();
   if (documents.empty() || !app_state || !app_state->waiting_documents) return;
@@ -836,6 +833,7 @@ int GtkShell::run() {
   }
   GApplicationFlags flags = G_APPLICATION_HANDLES_COMMAND_LINE;
   if (!unique) flags = static_cast<GApplicationFlags>(flags | G_APPLICATION_NON_UNIQUE);
+  if (options_.manage) options_.manage(*this);
   app_ = gtk_application_new(std::string(config::kIdentifier).c_str(), flags);
   g_signal_connect(app_, "startup", G_CALLBACK(ShellCallbacks::startup), this);
   g_signal_connect(app_, "command-line", G_CALLBACK(ShellCallbacks::command_line), this);

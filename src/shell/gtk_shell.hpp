@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>  // state.hpp uses std::exchange
 #include <vector>
 
@@ -56,6 +57,27 @@ class GtkShell : public wire::Shell {
   bool emit_to(const std::string& label, const std::string& event, const std::string& payload_json) override;
   std::vector<std::string> window_labels() const override;
   platform::Opener& opener() override { return *opener_; }
+  // The desktop and the windows (window_ops.cpp): from another thread each runs on the main loop while
+  // the caller waits.
+  wire::CursorPosition cursor_position() override;
+  std::vector<wire::Monitor> monitors() override;
+  std::optional<wire::Monitor> monitor_at(double x, double y) override;
+  double scale_factor(const std::string& label) override;
+  bool is_maximized(const std::string& label) override;
+  bool is_minimized(const std::string& label) override;
+  bool is_visible(const std::string& label) override;
+  wire::Point outer_position(const std::string& label) override;
+  wire::Size outer_size(const std::string& label) override;
+  wire::Size inner_size(const std::string& label) override;
+  std::optional<wire::Monitor> current_monitor(const std::string& label) override;
+  void create_document_window(const std::string& label) override;
+  void set_position(const std::string& label, wire::Point position) override;
+  void set_size(const std::string& label, wire::Size size) override;
+  void maximize(const std::string& label) override;
+  void show(const std::string& label) override;
+  void focus(const std::string& label) override;
+  void unminimize(const std::string& label) override;
+  void destroy(const std::string& label) override;
 
   int run();
 
@@ -65,10 +87,8 @@ class GtkShell : public wire::Shell {
   // Main thread.
   ShellWindow* find_window(const std::string& label);
   ShellWindow* window_of_view(WebKitWebView* view);
-  ShellWindow* create_window(const std::string& label);
-  // The window that receives documents opened from outside: the last focused one when it still exists,
-  // else "main", else any window.
-  ShellWindow* files_target_window();
+  // A window showing our page; a hidden one waits for show().
+  ShellWindow* create_window(const std::string& label, bool visible = true);
   void on_second_instance(const std::vector<std::string>& args, const std::string& cwd);
   void present(ShellWindow& w);
   void request_close(ShellWindow& w);
@@ -92,8 +112,14 @@ class GtkShell : public wire::Shell {
   std::optional<std::filesystem::path> window_state_file() const;
   void forget_window(GtkWindow* window);
   WebKitWebView* create_automation_view();
+  // Runs `task` on the main thread and gives its result (or rethrows its exception).
+  template <typename F>
+  auto on_main(F&& task) -> decltype(task());
+  // The window of that label; throws when there is none (main thread).
+  ShellWindow& window_named(const std::string& label);
 
   ShellOptions options_;
+  std::thread::id main_thread_;
   bool automation_ = false;
   GtkApplication* app_ = nullptr;
   WebKitWebContext* context_ = nullptr;
@@ -102,7 +128,6 @@ class GtkShell : public wire::Shell {
   std::optional<TestMode> test_mode_;
   std::unique_ptr<platform::Opener> opener_;
   std::vector<std::unique_ptr<ShellWindow>> windows_;  // main thread
-  std::string last_focused_;
   bool setup_done_ = false;
   int exit_status_ = 0;
 

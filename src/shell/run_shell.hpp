@@ -11,9 +11,6 @@
 
 namespace tavlendo::shell {
 
-// Window events the shell reports to the program (the window registry keeps its last focused label).
-enum class WindowEvent { Focused, Destroyed };
-
 struct ShellOptions {
   int argc = 0;
   char** argv = nullptr;
@@ -27,8 +24,11 @@ struct ShellOptions {
   // The document rule of the command line (lib::is_startup_document), applied to a second launch's
   // arguments. Unset: every argument counts as a document.
   std::function<bool(std::string_view argument)> is_document;
-  // Told when a window gains focus or is destroyed, on the main thread. Optional.
-  std::function<void(const std::string& label, WindowEvent event)> on_window_event;
+  // Registers the program's managed objects (the window registry) with shell.manage() before the first
+  // window exists. Optional.
+  std::function<void(wire::Shell& shell)> manage;
+  // Told when a window gains focus or is destroyed, on the main thread (default: nothing).
+  std::function<void(wire::Shell& shell, const std::string& label, wire::WindowEvent event)> on_window_event;
   // Lets WebKitWebDriver drive the process (tests only): automation allowed, views created as
   // automation-controlled, no single-instance check. Also set when an argument is exactly "--automation".
   bool automation = false;

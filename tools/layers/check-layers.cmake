@@ -8,6 +8,7 @@ set(LAYERS
   lib        # process entry: run, setup step, clean-up, start-up documents, command table
   commands_tools  # PDF editing commands: text blocks, overlays
   commands   # the commands
+  windows    # window registry, document hand-off between windows, window placement
   ipc        # request wire readers: option headers, bodies
   wire       # Call, Reply, Resolver, the Shell interface, AppState, handler type, runtime pools
   files      # storage: save pipeline, versions, recent files, verified replace, recovery

@@ -10,6 +10,7 @@
 
 #include "wire/call.hpp"
 #include "lib/dispatch.hpp"
+#include "lib/run.hpp"
 #include "lib/setup.hpp"
 #include "lib/startup.hpp"
 #include "wire/state.hpp"
@@ -67,6 +68,8 @@ int main(int argc, char** argv) {
   options.argv = argv;
   options.is_document = lib::is_startup_document;
   options.invoke = harness_invoke;
+  options.manage = lib::manage_windows;
+  options.on_window_event = lib::on_window_event;
   options.setup = [waiting](wire::Shell& shell) { lib::setup_application(shell, waiting); };
   return shell::run_shell(std::move(options));
 }
