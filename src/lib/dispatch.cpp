@@ -8,6 +8,7 @@
 #include "commands/invoke.hpp"
 #include "commands/page_geometry.hpp"
 #include "commands/page_ops.hpp"
+#include "commands_tools/ocr.hpp"
 #include "commands_tools/tools.hpp"
 
 namespace tavlendo::lib {
@@ -53,6 +54,9 @@ constexpr auto kCommands = std::to_array<Command>({
     {"fonts_present", commands::fonts_present_invoke},
     {"add_text_block", commands_tools::add_text_block_future},
     {"apply_overlay", commands_tools::apply_overlay_future},
+    {"ocr_languages", commands::ocr_languages_invoke},
+    {"ocr_document", commands_tools::ocr_document_future},
+    {"append_ocr_text", commands_tools::append_ocr_text_future},
 });
 
 constexpr size_t kShortestName = 8;
