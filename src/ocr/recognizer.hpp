@@ -51,6 +51,9 @@ class Recognizers {
   virtual std::unique_ptr<OcrEngine> create(std::string_view tag) const = 0;
 };
 
+// True when the text holds a character above U+2FFF (kana, CJK ideographs, full-width forms).
+bool has_wide_character(std::string_view text);
+
 // The model name for a tag, by its primary subtag ("ja-JP" → "jpn", "en" → "eng"); none when unknown.
 std::optional<std::string> model_for_tag(std::string_view tag);
 // The tag for a model name ("jpn" → "ja"); none for "osd" and unknown names.

@@ -22,13 +22,6 @@ int32_t saturate(float v) {
   return static_cast<int32_t>(v);
 }
 
-bool has_wide_character(std::string_view text) {
-  for (char32_t c : util::code_points(text)) {
-    if (c > 0x2FFF) return true;
-  }
-  return false;
-}
-
 bool is_ascii_alnum(char32_t c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool is_dash_like(char32_t c) { return c == 0x2010 || c == 0x2015 || c == 0x30FC || c == 0x4E00 || c == 0xFF0D; }
