@@ -23,9 +23,6 @@ struct Model {
 };
 constexpr std::array<Model, 2> kModels{{{"ja", "jpn"}, {"en", "eng"}}};
 
-// Words the recogniser rates below this confidence (0..100) are noise found on pictures and rules.
-constexpr float kMinConfidence = 10.0f;
-
 struct Box {
   int left = 0, top = 0, right = 0, bottom = 0;
 };
@@ -91,7 +88,7 @@ class TesseractEngine : public OcrEngine {
           std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_WORD));
           Box box;
           if (!text || !it->BoundingBox(tesseract::RIL_WORD, &box.left, &box.top, &box.right, &box.bottom)) continue;
-          if (it->Confidence(tesseract::RIL_WORD) < kMinConfidence) continue;
+          // No confidence threshold: the Japanese model rates some correct words near zero.
           pieces.push_back({text.get(), box});
         } while (!it->IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_WORD) && it->Next(tesseract::RIL_WORD));
         for (auto& w : line_words(pieces, line)) words.push_back(std::move(w));
