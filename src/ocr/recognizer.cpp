@@ -151,13 +151,12 @@ std::vector<std::string> installed_languages(const fs::path& tessdata) {
   std::error_code ec;
   fs::directory_iterator it(tessdata, ec);
   if (ec) return {};
-  for (const auto& entry : it) {
-    const fs::path& p = entry.path();
-    if (p.extension() != ".traineddata") continue;
+  for (; it != fs::directory_iterator(); it.increment(ec)) {
+    const fs::path& p = it->path();
     std::error_code file_ec;
-    if (!entry.is_regular_file(file_ec)) continue;
-    models.push_back(p.stem().string());
+    if (p.extension() == ".traineddata" && it->is_regular_file(file_ec)) models.push_back(p.stem().string());
   }
+  if (ec) return {};
   std::sort(models.begin(), models.end());
   std::vector<std::string> tags;
   for (const auto& m : models) {
