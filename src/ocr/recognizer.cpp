@@ -63,6 +63,9 @@ class TesseractEngine : public OcrEngine {
     if (api_.Init(tessdata.c_str(), model.c_str(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names, &values, false) != 0) {
       throw recognizer_error("the model \"" + model + "\" in " + tessdata.string() + " could not be loaded");
     }
+    // Whole pages with columns, pictures and stray marks: the layout analysis the tesseract tool uses
+    // (the library's own default reads the image as one block of text).
+    api_.SetPageSegMode(tesseract::PSM_AUTO);
   }
   ~TesseractEngine() override { api_.End(); }
 

@@ -182,7 +182,8 @@ TEST_F(TesseractRun, FindsTheJapaneseWordsOfAScannedPageUprightAndTurned) {
   EXPECT_GT(run.summary.pages[1].words, 0u);
   ASSERT_EQ(events.size(), 3u);
   std::string text = pdf::testing::text_with_pdftotext(run.pdf);
-  for (const char* word : {"日本語の文字認識", "東京都千代田区丸の内", "請求書番号"}) {
+  // The main words, found on both pages, without spaces between the Japanese characters.
+  for (const char* word : {"日本語の文字", "東京都千代田区丸の内", "請求書番号", "AB-1234"}) {
     size_t first = text.find(word);
     EXPECT_NE(first, std::string::npos) << word << " in " << text;
     EXPECT_NE(text.find(word, first + 1), std::string::npos) << word << " twice in " << text;

@@ -33,13 +33,13 @@ inline std::string hex_utf16(const std::string& utf8) {
   return out;
 }
 
-// An A4 page with the lines of text, 24 points high, from the top.
-inline std::string text_page_pdf(const std::vector<std::string>& lines) {
-  std::string content = "BT /F1 24 Tf\n";
-  float y = 760;
+// An A4 page with the lines of text, `size` points high, from the top.
+inline std::string text_page_pdf(const std::vector<std::string>& lines, int size = 12) {
+  std::string content = "BT /F1 " + std::to_string(size) + " Tf\n";
+  int y = 770;
   for (const auto& line : lines) {
-    content += "1 0 0 1 60 " + std::to_string(static_cast<int>(y)) + " Tm <" + hex_utf16(line) + "> Tj\n";
-    y -= 48;
+    content += "1 0 0 1 60 " + std::to_string(y) + " Tm <" + hex_utf16(line) + "> Tj\n";
+    y -= size * 2;
   }
   content += "ET";
   return tavlendo::testing::one_page_pdf(content, "/MediaBox [0 0 595 842]", gothic_font_resources());
@@ -89,8 +89,8 @@ inline std::string image_pdf(const std::vector<ScanPage>& pages) {
 
 // The text page scanned at 300 dpi as an A4 image-only page; with `rotate` 90 the image is stored
 // turned a quarter to the left on a landscape page that /Rotate 90 shows upright again.
-inline ScanPage scan_of(pdf::PdfEngine& engine, const std::vector<std::string>& lines, int rotate = 0) {
-  auto doc = engine.open_bytes(tavlendo::testing::bytes_of(text_page_pdf(lines)), std::nullopt);
+inline ScanPage scan_of(pdf::PdfEngine& engine, const std::vector<std::string>& lines, int rotate = 0, int size = 12) {
+  auto doc = engine.open_bytes(tavlendo::testing::bytes_of(text_page_pdf(lines, size)), std::nullopt);
   auto page = doc.page(0);
   if (rotate == 90) return {page.render(3508, 2479, 3), 842, 595, 90};
   return {page.render(2479, 3508), 595, 842, 0};
