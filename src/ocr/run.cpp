@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <tuple>
 #include <limits>
 #include <optional>
 #include <unordered_set>
@@ -25,6 +27,31 @@ int32_t saturate(float v) {
 bool is_ascii_alnum(char32_t c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool is_dash_like(char32_t c) { return c == 0x2010 || c == 0x2015 || c == 0x30FC || c == 0x4E00 || c == 0xFF0D; }
+
+// A selected page as the recogniser needs it.
+struct PreparedPage {
+  bool has_text = false;
+  float width = 0;  // points, as displayed
+  float height = 0;
+  int32_t rotation = 0;  // degrees
+  GreyImage image;
+};
+
+// Loads the page and, when it carries no text, renders it at the recognition scale.
+PreparedPage prepare_page(const pdf::Document& doc, uint32_t index) {
+  pdf::Page page = doc.page(index);
+  PreparedPage out;
+  out.has_text = page.has_text();
+  if (out.has_text) return out;
+  std::tie(out.width, out.height) = page.size();
+  RenderSize size = render_size(out.width, out.height);
+  pdf::Bitmap bitmap = page.render(static_cast<uint32_t>(std::max(size.width, 0)),
+                                   static_cast<uint32_t>(std::max(size.height, 0)));
+  out.image = grey_image(bitmap, std::max(1, static_cast<int>(std::lround(size.scale * 72.0f))));
+  int quarter = page.rotation();
+  out.rotation = quarter >= 0 && quarter <= 3 ? quarter * 90 : 0;
+  return out;
+}
 
 }  // namespace
 
@@ -104,8 +131,12 @@ GreyImage grey_image(const pdf::Bitmap& bitmap, int dpi) {
 }
 
 std::vector<RecognizedWord> recognize_bitmap(OcrEngine& engine, const pdf::Bitmap& bitmap, int dpi) {
+  return recognize_image(engine, grey_image(bitmap, dpi));
+}
+
+std::vector<RecognizedWord> recognize_image(OcrEngine& engine, GreyImage image) {
   std::vector<RecognizedWord> words;
-  for (auto& w : engine.recognize(grey_image(bitmap, dpi))) {
+  for (auto& w : engine.recognize(image)) {
     if (!util::is_blank(w.text)) words.push_back(std::move(w));
   }
   if (engine.ja()) words = merge_japanese_words(words);
@@ -133,12 +164,22 @@ RunResult recognize_document(pdf::LockedEngine& engine, std::span<const uint8_t>
       for (uint32_t i = 0; i < n; ++i) selected.push_back(i);
     }
     const auto total = static_cast<uint32_t>(selected.size());
+    // The next page is loaded and rendered while the recogniser reads the current one; only one thread
+    // uses the PDF engine at a time (this one does not touch it while a render runs). Pages are still
+    // recognised one after the other, and a failure is raised in page order. Declared after the
+    // document: a render still running when the run fails is waited for before the document closes.
+    std::future<PreparedPage> next;
+    auto prepare = [&](uint32_t k) {
+      next = std::async(std::launch::async, [&doc, index = selected[k]] { return prepare_page(*doc, index); });
+    };
+    if (total > 0) prepare(0);
     bool encryption_checked = false;
     for (uint32_t k = 0; k < total; ++k) {
       const uint32_t index = selected[k];
       progress({k, total});
-      pdf::Page page = doc->page(index);
-      if (page.has_text()) {
+      PreparedPage page = next.get();
+      if (k + 1 < total) prepare(k + 1);
+      if (page.has_text) {
         if (options.force) throw existing_text_error();
         result.summary.pages.push_back({index, true, 0, 0});
         continue;
@@ -149,21 +190,13 @@ RunResult recognize_document(pdf::LockedEngine& engine, std::span<const uint8_t>
         encryption_checked = true;
         if (is_encrypted_document(pdf)) throw encrypted_text_layer_error();
       }
-      auto [w, h] = page.size();
-      RenderSize size = render_size(w, h);
-      pdf::Bitmap bitmap = page.render(static_cast<uint32_t>(std::max(size.width, 0)),
-                                       static_cast<uint32_t>(std::max(size.height, 0)));
-      int dpi = std::max(1, static_cast<int>(std::lround(size.scale * 72.0f)));
-      auto words = recognize_bitmap(*recognizer, bitmap, dpi);
-      float sx = w / static_cast<float>(bitmap.width);
-      float sy = h / static_cast<float>(bitmap.height);
-      int quarter = page.rotation();
-      int32_t rotation = quarter >= 0 && quarter <= 3 ? quarter * 90 : 0;
-      auto boxes = to_pdf_word_boxes(words, sx, sy, h);
+      float sx = page.width / static_cast<float>(page.image.width);
+      float sy = page.height / static_cast<float>(page.image.height);
+      auto boxes = to_pdf_word_boxes(recognize_image(*recognizer, std::move(page.image)), sx, sy, page.height);
       uint64_t chars = 0;
       for (const auto& b : boxes) chars += util::code_points(b.text).size();
       result.summary.pages.push_back({index, false, boxes.size(), chars});
-      if (!boxes.empty()) layer.push_back({index, rotation, std::move(boxes)});
+      if (!boxes.empty()) layer.push_back({index, page.rotation, std::move(boxes)});
     }
     progress({total, total});
   });

@@ -46,6 +46,8 @@ GreyImage grey_image(const pdf::Bitmap& bitmap, int dpi);
 // Recognises a rendered page: blank words dropped, Japanese pieces merged when the engine's tag is
 // Japanese, dashes normalised. Recogniser failures pass through.
 std::vector<RecognizedWord> recognize_bitmap(OcrEngine& engine, const pdf::Bitmap& bitmap, int dpi);
+// The same on an image already made grey.
+std::vector<RecognizedWord> recognize_image(OcrEngine& engine, GreyImage image);
 
 // Receives the run's progress; must not throw.
 using ProgressSink = std::function<void(const Progress&)>;
@@ -57,7 +59,8 @@ struct RunResult {
 
 // The whole run. The recogniser is created first (a missing language fails before the document is
 // touched). The engine lock is then held from opening the document until every selected page has been
-// recognised; progress {done, total} is sent before each page and once more at the end. Errors:
+// recognised (the next page renders on a second thread while the current one is read); progress
+// {done, total} is sent before each page and once more at the end. Errors:
 // languageMissing, recogniser errors, a poisoned lock, "PDFを開けません: " + the engine's text, page
 // and render failures (Pdf), existingText (force), encryptedTextLayer (before the first page is
 // recognised), and the text-layer writer's errors.
