@@ -202,6 +202,20 @@ TEST_F(OcrCommands, WithoutTheEngineBothCommandsSaySoFirst) {
   EXPECT_EQ(ocr_document(blank_pages(1), "{}").json, unavailable);
 }
 
+TEST_F(OcrCommands, AMarkedEngineLockRefusesBothCommands) {
+  auto& lock = *app_.state()->tools->pdfium;
+  try {
+    pdf::with_engine(lock, [](pdf::PdfEngine&) -> int { throw std::runtime_error("crash"); });
+  } catch (const std::runtime_error&) {
+  }
+  auto run = ocr_document(blank_pages(1), "{}");
+  EXPECT_NE(run.json.find("poisoned lock: another task failed inside"), std::string::npos) << run.json;
+  auto body = ipc::write_length_prefixed(R"([[0,0,[["a",1,1,1,1]]]])", blank_pages(1));
+  auto append = app_.call("append_ocr_text", body);
+  EXPECT_NE(append.json.find("poisoned lock: another task failed inside"), std::string::npos) << append.json;
+  EXPECT_TRUE(progress().empty());
+}
+
 TEST_F(OcrCommands, LanguagesComeFromTheRecognisers) {
   EXPECT_EQ(app_.call("ocr_languages").json, R"(["ja","en"])");
   ocr::set_recognizers_for_testing(ocr::tesseract_recognizers(app_.dir.path() / "none"));
