@@ -23,38 +23,6 @@ struct Model {
 };
 constexpr std::array<Model, 2> kModels{{{"ja", "jpn"}, {"en", "eng"}}};
 
-struct Box {
-  int left = 0, top = 0, right = 0, bottom = 0;
-};
-struct Piece {
-  std::string text;
-  Box box;
-};
-
-// The words of one recognised line. The LSTM recogniser places word edges only roughly (a piece of a
-// Japanese line may reach into the next piece, or stop short of it), while its line boxes are exact.
-// So every word takes the line's height, which keeps one baseline per line, and a word ends where the
-// next one begins: at once when both hold wide characters (Japanese has no spaces between them), else
-// no later than that. The pieces of a Japanese line then touch, as the merge expects.
-std::vector<RecognizedWord> line_words(const std::vector<Piece>& pieces, const Box& line) {
-  std::vector<RecognizedWord> out;
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    const Box& b = pieces[i].box;
-    int right = std::min(b.right, line.right);
-    if (i + 1 < pieces.size()) {
-      int next = pieces[i + 1].box.left;
-      if (next > b.left) {
-        right = has_wide_character(pieces[i].text) && has_wide_character(pieces[i + 1].text) ? next
-                                                                                               : std::min(right, next);
-      }
-    }
-    if (right <= b.left) right = b.left + 1;
-    out.push_back({pieces[i].text, static_cast<float>(b.left), static_cast<float>(line.top),
-                   static_cast<float>(right - b.left), static_cast<float>(std::max(line.bottom - line.top, 1))});
-  }
-  return out;
-}
-
 class TesseractEngine : public OcrEngine {
  public:
   TesseractEngine(std::string tag, const fs::path& tessdata, const std::string& model) : OcrEngine(std::move(tag)) {
@@ -83,13 +51,13 @@ class TesseractEngine : public OcrEngine {
       // Lines in reading order, and the words of each line in order.
       do {
         if (it->Empty(tesseract::RIL_TEXTLINE)) continue;
-        Box line;
+        PixelBox line;
         it->BoundingBox(tesseract::RIL_TEXTLINE, &line.left, &line.top, &line.right, &line.bottom);
-        std::vector<Piece> pieces;
+        std::vector<LinePiece> pieces;
         do {
           if (it->Empty(tesseract::RIL_WORD)) continue;
           std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_WORD));
-          Box box;
+          PixelBox box;
           if (!text || !it->BoundingBox(tesseract::RIL_WORD, &box.left, &box.top, &box.right, &box.bottom)) continue;
           // No confidence threshold: the Japanese model rates some correct words near zero.
           pieces.push_back({text.get(), box});
@@ -125,6 +93,25 @@ bool has_wide_character(std::string_view text) {
     if (c > 0x2FFF) return true;
   }
   return false;
+}
+
+std::vector<RecognizedWord> line_words(const std::vector<LinePiece>& pieces, const PixelBox& line) {
+  std::vector<RecognizedWord> out;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    const PixelBox& b = pieces[i].box;
+    int right = std::min(b.right, line.right);
+    if (i + 1 < pieces.size()) {
+      int next = pieces[i + 1].box.left;
+      if (next > b.left) {
+        right = has_wide_character(pieces[i].text) && has_wide_character(pieces[i + 1].text) ? next
+                                                                                               : std::min(right, next);
+      }
+    }
+    if (right <= b.left) right = b.left + 1;
+    out.push_back({pieces[i].text, static_cast<float>(b.left), static_cast<float>(line.top),
+                   static_cast<float>(right - b.left), static_cast<float>(std::max(line.bottom - line.top, 1))});
+  }
+  return out;
 }
 
 OcrEngine::OcrEngine(std::string tag) : tag_(std::move(tag)), ja_(tag_.rfind("ja", 0) == 0) {}

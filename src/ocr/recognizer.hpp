@@ -54,6 +54,22 @@ class Recognizers {
 // True when the text holds a character above U+2FFF (kana, CJK ideographs, full-width forms).
 bool has_wide_character(std::string_view text);
 
+// A piece of a recognised line as Tesseract boxes it: pixels, edges from the top-left corner.
+struct PixelBox {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+struct LinePiece {
+  std::string text;
+  PixelBox box;
+};
+// The words of one recognised line. The LSTM recogniser places word edges only roughly (a piece of a
+// Japanese line may reach into the next piece, or stop short of it), while its line boxes are exact.
+// So every word takes the line's top and height, which keeps one baseline per line, and a word ends
+// where the next one begins: exactly there when both hold wide characters (Japanese has no spaces
+// between them), else no later than there. The pieces of a Japanese line then touch, as the merge of
+// Japanese words expects.
+std::vector<RecognizedWord> line_words(const std::vector<LinePiece>& pieces, const PixelBox& line);
+
 // The model name for a tag, by its primary subtag ("ja-JP" → "jpn", "en" → "eng"); none when unknown.
 std::optional<std::string> model_for_tag(std::string_view tag);
 // The tag for a model name ("jpn" → "ja"); none for "osd" and unknown names.

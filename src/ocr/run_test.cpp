@@ -122,6 +122,38 @@ TEST(OcrRecognizeBitmap, DropsBlankWordsMergesForJapaneseAndFixesDashes) {
   EXPECT_EQ(recognize_bitmap(en, b, 300).size(), 3u);
 }
 
+TEST(OcrLineWords, JapanesePiecesAbutAndEveryWordTakesTheLineHeight) {
+  // Boxes as the Japanese model gives them: one piece stops short of the next, one reaches past it.
+  PixelBox line{268, 259, 1400, 349};
+  auto words = line_words({{"日", {268, 267, 332, 346}},
+                           {"本語", {394, 260, 545, 348}},
+                           {"文字", {657, 259, 1046, 349}},
+                           {"認識", {873, 217, 1047, 391}},
+                           {"AB", {1150, 270, 1250, 340}},
+                           {"12", {1300, 270, 1340, 340}}},
+                          line);
+  struct Expected {
+    float x, width;
+  };
+  std::vector<Expected> expected{{268, 126}, {394, 263}, {657, 216}, {873, 174}, {1150, 100}, {1300, 40}};
+  ASSERT_EQ(words.size(), expected.size());
+  for (size_t i = 0; i < words.size(); ++i) {
+    EXPECT_FLOAT_EQ(words[i].x, expected[i].x) << i;
+    EXPECT_FLOAT_EQ(words[i].width, expected[i].width) << i;
+    EXPECT_FLOAT_EQ(words[i].y, 259) << i;
+    EXPECT_FLOAT_EQ(words[i].height, 90) << i;
+  }
+  // The merge then joins the Japanese pieces into one word; the Latin words stay apart.
+  auto merged = merge_japanese_words(words);
+  ASSERT_EQ(merged.size(), 3u);
+  EXPECT_EQ(merged[0].text, "日本語文字認識");
+  // Latin words keep their gap, and a piece that would end before it starts keeps a width of 1.
+  auto latin = line_words({{"Hello", {10, 0, 60, 20}}, {"World", {80, 0, 130, 20}}, {"x", {90, 0, 90, 20}}}, {0, 0, 200, 20});
+  EXPECT_FLOAT_EQ(latin[0].width, 50);
+  EXPECT_FLOAT_EQ(latin[1].width, 10);
+  EXPECT_FLOAT_EQ(latin[2].width, 1);
+}
+
 TEST(OcrLanguages, ModelsInTheFolderMappedToTags) {
   tavlendo::testing::TempDir dir;
   for (const char* name : {"osd.traineddata", "jpn.traineddata", "eng.traineddata", "xyz.traineddata", "jpn.txt"}) {
