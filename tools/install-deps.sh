@@ -18,6 +18,8 @@ PACKAGES=(
   poppler-data fonts-dejavu-core
   # desktop shell
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev
+  # OCR of scanned pages (the tesseract CLI only for the OCR benchmark)
+  libtesseract-dev libleptonica-dev tesseract-ocr-jpn tesseract-ocr-eng tesseract-ocr
   # tests
   libgtest-dev libgmock-dev libbenchmark-dev poppler-utils
   xvfb xauth dbus dbus-x11 webkit2gtk-driver

@@ -1,11 +1,11 @@
 #include "commands/basic.hpp"
 
 #include "commands/wire.hpp"
+#include "ocr/recognizer.hpp"
 #include "platform/env.hpp"
 #include "util/text.hpp"
 
 namespace tavlendo::commands {
-
 
 void current_user_invoke(wire::Shell&, wire::Call call) {
   answer(call, [] {
@@ -17,6 +17,10 @@ void current_user_invoke(wire::Shell&, wire::Call call) {
 
 void open_print_preview_invoke(wire::Shell&, wire::Call call) {
   answer(call, []() -> wire::Reply { throw error::mac_only_print_error(); });
+}
+
+void ocr_languages_invoke(wire::Shell&, wire::Call call) {
+  answer(call, [] { return json_reply(ocr::recognizers()->languages()); });
 }
 
 }  // namespace tavlendo::commands

@@ -10,5 +10,7 @@ namespace tavlendo::commands {
 void current_user_invoke(wire::Shell& shell, wire::Call call);
 // open_print_preview: always rejects with the "native.print.macOnly" error; a body is ignored.
 void open_print_preview_invoke(wire::Shell& shell, wire::Call call);
+// ocr_languages: the language tags that have an installed recogniser; [] when none can be found.
+void ocr_languages_invoke(wire::Shell& shell, wire::Call call);
 
 }  // namespace tavlendo::commands

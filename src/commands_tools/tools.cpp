@@ -8,16 +8,11 @@ namespace tavlendo::commands_tools {
 
 using error::AppError;
 
-namespace {
-
-// These commands take the document only as raw bytes; the check comes before the option header.
 void require_raw(const wire::Call& call) {
   if (!call.is_raw()) {
     throw AppError::localized(AppError::general("PDFはバイナリで送ってください"), "native.command.pdfBinaryRequired");
   }
 }
-
-}  // namespace
 
 std::vector<uint8_t> add_text_block_blocking(std::vector<uint8_t> pdf, pdf::text_block::TextBlock block) {
   return pdf::text_block::draw_text_block(pdf, block);

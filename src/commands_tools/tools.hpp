@@ -16,6 +16,10 @@
 
 namespace tavlendo::commands_tools {
 
+// These commands take the document only as raw bytes: Localized "native.command.pdfBinaryRequired"
+// otherwise. The check comes before the option header.
+void require_raw(const wire::Call& call);
+
 void add_text_block_future(wire::Shell& shell, wire::Call call);
 void apply_overlay_future(wire::Shell& shell, wire::Call call);
 void prepare_print_future(wire::Shell& shell, wire::Call call);

@@ -9,6 +9,7 @@
 #include "commands/page_geometry.hpp"
 #include "commands/page_ops.hpp"
 #include "commands/windows.hpp"
+#include "commands_tools/ocr.hpp"
 #include "commands_tools/tools.hpp"
 
 namespace tavlendo::lib {
@@ -59,6 +60,9 @@ constexpr auto kCommands = std::to_array<Command>({
     {"other_window_count", commands::other_window_count_invoke},
     {"take_handoff", commands::take_handoff_invoke},
     {"finish_handoff", commands::finish_handoff_invoke},
+    {"ocr_languages", commands::ocr_languages_invoke},
+    {"ocr_document", commands_tools::ocr_document_future},
+    {"append_ocr_text", commands_tools::append_ocr_text_future},
 });
 
 constexpr size_t kShortestName = 8;

@@ -6,9 +6,10 @@
 set(LAYERS
   shell      # GTK/WebKit desktop shell
   lib        # process entry: run, setup step, clean-up, start-up documents, command table
-  commands_tools  # PDF editing commands: text blocks, overlays
+  commands_tools  # PDF editing commands: text blocks, overlays, print preparation, OCR
   commands   # the commands
   windows    # window registry, document hand-off between windows, window placement
+  ocr        # text recognition of scanned pages and the invisible text layer
   ipc        # request wire readers: option headers, bodies
   wire       # Call, Reply, Resolver, the Shell interface, AppState, handler type, runtime pools
   files      # storage: save pipeline, versions, recent files, verified replace, recovery
