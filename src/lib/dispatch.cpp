@@ -8,6 +8,8 @@
 #include "commands/invoke.hpp"
 #include "commands/page_geometry.hpp"
 #include "commands/page_ops.hpp"
+#include "commands_tools/clipboard.hpp"
+#include "commands_tools/images.hpp"
 #include "commands_tools/tools.hpp"
 
 namespace tavlendo::lib {
@@ -53,6 +55,9 @@ constexpr auto kCommands = std::to_array<Command>({
     {"fonts_present", commands::fonts_present_invoke},
     {"add_text_block", commands_tools::add_text_block_future},
     {"apply_overlay", commands_tools::apply_overlay_future},
+    {"images_to_pdf", commands_tools::images_to_pdf_future},
+    {"clipboard_set_image", commands_tools::clipboard_set_image_future},
+    {"clipboard_image", commands_tools::clipboard_image_future},
 });
 
 constexpr size_t kShortestName = 8;

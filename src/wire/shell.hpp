@@ -1,6 +1,7 @@
 #pragma once
 // What commands need of the desktop shell (the application handle): the managed state, events to a
-// window, the list of windows and the opener. The GTK shell implements it; FakeShell serves the tests.
+// window, the list of windows, the opener and the clipboard. The GTK shell implements it; FakeShell
+// serves the tests.
 
 #include <memory>
 #include <mutex>
@@ -9,6 +10,7 @@
 
 #include "wire/call.hpp"
 #include "wire/state.hpp"
+#include "platform/clipboard.hpp"
 #include "platform/opener.hpp"
 
 namespace tavlendo::wire {
@@ -25,6 +27,8 @@ class Shell {
   // Labels of the open windows.
   virtual std::vector<std::string> window_labels() const = 0;
   virtual platform::Opener& opener() = 0;
+  // The system clipboard; its calls block the calling thread and must not run on the main thread.
+  virtual platform::Clipboard& clipboard() = 0;
 };
 
 // An in-memory shell: records events, holds a list of window labels and a fake opener.
@@ -57,10 +61,12 @@ class FakeShell : public Shell {
     return windows;
   }
   platform::Opener& opener() override { return fake_opener; }
+  platform::Clipboard& clipboard() override { return fake_clipboard; }
 
   std::vector<std::string> windows{"main"};
   std::vector<Event> events;
   platform::FakeOpener fake_opener;
+  platform::FakeClipboard fake_clipboard;
 
  private:
   mutable std::mutex mutex_;
