@@ -55,6 +55,10 @@ void ensure_vips() {
     vips_cache_set_max(0);
     vips_cache_set_max_mem(0);
     vips_cache_set_max_files(0);
+    // One worker thread a pipeline: with several, a loader's failure in one tile can be lost while
+    // another thread completes the image (a truncated file then decodes "successfully" with a grey
+    // band). Calls run in parallel on the blocking pool instead.
+    vips_concurrency_set(1);
     vips_block_untrusted_set(TRUE);
     vips_operation_block_set("VipsForeignLoad", TRUE);
     for (const char* name : kAllowedLoaders) vips_operation_block_set(name, FALSE);
@@ -99,18 +103,19 @@ class Image {
   VipsImage* image_ = nullptr;
 };
 
-const char* loader_nickname(Format format) {
+// The class name of the format's loader (as vips_foreign_find_load_buffer answers it).
+const char* loader_class(Format format) {
   switch (format) {
-    case Format::Jpeg: return "jpegload_buffer";
-    case Format::Png: return "pngload_buffer";
-    case Format::Tiff: return "tiffload_buffer";
-    case Format::Webp: return "webpload_buffer";
-    case Format::Gif: return "gifload_buffer";
-    case Format::Heif: return "heifload_buffer";
-    case Format::Bmp: return "magickload_buffer";
+    case Format::Jpeg: return "VipsForeignLoadJpegBuffer";
+    case Format::Png: return "VipsForeignLoadPngBuffer";
+    case Format::Tiff: return "VipsForeignLoadTiffBuffer";
+    case Format::Webp: return "VipsForeignLoadWebpBuffer";
+    case Format::Gif: return "VipsForeignLoadNsgifBuffer";
+    case Format::Heif: return "VipsForeignLoadHeifBuffer";
+    case Format::Bmp: return "VipsForeignLoadMagickBuffer";
     case Format::Unknown: break;
   }
-  return nullptr;
+  return "";
 }
 
 // Opens the content with its format's loader; only the header is read here, pixels on demand. `page`
@@ -311,7 +316,7 @@ DecodedFrame decode_scaled_frame(std::span<const uint8_t> bytes, uint32_t bound)
   }
   // The thumbnail picks its loader itself: make sure it is the one the signature names.
   const char* loader = vips_foreign_find_load_buffer(bytes.data(), bytes.size());
-  if (!loader || std::strcmp(loader, loader_nickname(format)) != 0) {
+  if (!loader || std::strcmp(loader, loader_class(format)) != 0) {
     vips_error_clear();
     throw unknown_format_error();
   }
