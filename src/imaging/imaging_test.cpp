@@ -155,6 +155,7 @@ TEST(ImageDecoding, ContentThatIsNoImage) {
     EXPECT_FALSE(image_resolution(span_of(bytes)));
   }
   // The loaders outside the list are blocked in libvips itself, not only by our sniffing.
+  encode_png(1, 1, std::vector<uint8_t>(4));  // sets libvips up as every call of the module does
   VipsImage* out = nullptr;
   EXPECT_NE(vips_svgload_buffer(svg.data(), svg.size(), &out, nullptr), 0);
   EXPECT_NE(std::string(vips_error_buffer()).find("blocked"), std::string::npos) << vips_error_buffer();
