@@ -9,21 +9,13 @@ namespace tavlendo::imaging {
 namespace {
 
 using error::AppError;
+using testing::error_text;
 using testing::encode;
 using testing::Meta;
 using testing::Raster;
 using testing::span_of;
 
 const std::string kUnknown = "この形式の画像は読み込めません（HEICの読み込みはこのアプリに含まれています）";
-
-std::string error_text(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const AppError& e) {
-    return e.fmt();
-  }
-  return "(no error)";
-}
 
 // The BGRA pixel at (x, y).
 std::array<int, 4> pixel(const DecodedFrame& f, uint32_t x, uint32_t y) {

@@ -6,12 +6,25 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "error/error.hpp"
+
 namespace tavlendo::imaging::testing {
+
+// The display text of the AppError that `f` throws, or "(no error)".
+inline std::string error_text(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const error::AppError& e) {
+    return e.fmt();
+  }
+  return "(no error)";
+}
 
 // Pixels, `bands` bytes each, rows top to bottom.
 struct Raster {

@@ -14,6 +14,7 @@ namespace tavlendo::pdf::image_pdf {
 namespace {
 
 using error::AppError;
+using imaging::testing::error_text;
 using imaging::testing::encode;
 using imaging::testing::Meta;
 using imaging::testing::Raster;
@@ -49,15 +50,6 @@ Parsed parse(std::string bytes) {
   p.bytes = std::move(bytes);
   p.pdf->processMemoryFile("images.pdf", p.bytes.data(), p.bytes.size());
   return p;
-}
-
-std::string error_text(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const AppError& e) {
-    return e.fmt();
-  }
-  return "(no error)";
 }
 
 // A stored 40 × 20 picture, left half red and right half blue.
