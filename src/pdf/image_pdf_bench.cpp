@@ -2,13 +2,18 @@
 // beside img2pdf on the same files in the same run. Both copy JPEG data unchanged; PNGs are decoded and
 // Flate-compressed here, while img2pdf reuses their compressed data.
 //
+// img2pdf takes minutes for one such PNG, so its PNG run covers the first file only; compare the
+// "s/file" counters.
+//
 // Run: build/image_pdf_bench   (needs img2pdf on the PATH)
 
 #include <benchmark/benchmark.h>
 #include <vips/vips.h>
 
 #include <cstdlib>
+#include <algorithm>
 #include <filesystem>
+#include <map>
 #include <fstream>
 
 #include "bench/corpus.hpp"
@@ -83,10 +88,13 @@ void builder(benchmark::State& state, const std::string& suffix) {
   state.counters["MB in"] = megabytes(paths);
   state.counters["MB out"] = static_cast<double>(fs::file_size(out)) / 1e6;
   state.counters["MB/s"] = benchmark::Counter(megabytes(paths), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["s/file"] = benchmark::Counter(static_cast<double>(paths.size()),
+                                                benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void img2pdf(benchmark::State& state, const std::string& suffix) {
+void img2pdf(benchmark::State& state, const std::string& suffix, size_t files) {
   auto paths = inputs(suffix);
+  paths.resize(std::min(paths.size(), files));
   auto out = bench::work_dir() / ("img2pdf" + suffix + ".pdf");
   std::string cmd = "img2pdf -o '" + out.string() + "'";
   for (const auto& p : paths) cmd += " '" + p.string() + "'";
@@ -96,12 +104,17 @@ void img2pdf(benchmark::State& state, const std::string& suffix) {
   state.counters["MB in"] = megabytes(paths);
   state.counters["MB out"] = static_cast<double>(fs::file_size(out)) / 1e6;
   state.counters["MB/s"] = benchmark::Counter(megabytes(paths), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["s/file"] = benchmark::Counter(static_cast<double>(paths.size()),
+                                                benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK_CAPTURE(builder, jpeg, std::string(".jpg"))->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK_CAPTURE(img2pdf, jpeg, std::string(".jpg"))->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(img2pdf, jpeg, std::string(".jpg"), kFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_CAPTURE(builder, png, std::string(".png"))->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK_CAPTURE(img2pdf, png, std::string(".png"))->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK_CAPTURE(img2pdf, png_first_file, std::string(".png"), size_t{1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace
 
