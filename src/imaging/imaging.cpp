@@ -186,23 +186,30 @@ DecodedFrame to_frame(Image image, bool rotate) {
   frame.height = static_cast<uint32_t>(vips_image_get_height(image.get()));
   frame.dpi_x = to_dpi(vips_image_get_xres(image.get()));
   frame.dpi_y = to_dpi(vips_image_get_yres(image.get()));
-  size_t size = 0;
-  void* memory = vips_image_write_to_memory(image.get(), &size);
-  if (!memory) fail();
-  size_t expected = static_cast<size_t>(frame.width) * frame.height * 4;
-  if (size != expected) {
-    g_free(memory);
-    throw VipsFailure{"unexpected pixel buffer size"};
+  // Straight into the frame, a band of rows at a time: the full picture exists only once, as BGRA.
+  const size_t row_bytes = static_cast<size_t>(frame.width) * 4;
+  frame.pixels.resize(row_bytes * frame.height);
+  VipsRegion* region = vips_region_new(image.get());
+  if (!region) fail();
+  const int band = 64;
+  for (int top = 0; top < static_cast<int>(frame.height); top += band) {
+    VipsRect rect{0, top, static_cast<int>(frame.width), std::min(band, static_cast<int>(frame.height) - top)};
+    if (vips_region_prepare(region, &rect) != 0) {
+      g_object_unref(region);
+      fail();
+    }
+    for (int y = rect.top; y < rect.top + rect.height; ++y) {
+      const auto* rgba = reinterpret_cast<const uint8_t*>(VIPS_REGION_ADDR(region, 0, y));
+      uint8_t* bgra = frame.pixels.data() + static_cast<size_t>(y) * row_bytes;
+      for (size_t i = 0; i < row_bytes; i += 4) {
+        bgra[i] = rgba[i + 2];
+        bgra[i + 1] = rgba[i + 1];
+        bgra[i + 2] = rgba[i];
+        bgra[i + 3] = rgba[i + 3];
+      }
+    }
   }
-  const auto* rgba = static_cast<const uint8_t*>(memory);
-  frame.pixels.resize(size);
-  for (size_t i = 0; i < size; i += 4) {
-    frame.pixels[i] = rgba[i + 2];
-    frame.pixels[i + 1] = rgba[i + 1];
-    frame.pixels[i + 2] = rgba[i];
-    frame.pixels[i + 3] = rgba[i + 3];
-  }
-  g_free(memory);
+  g_object_unref(region);
   return frame;
 }
 
