@@ -17,8 +17,8 @@ constexpr std::string_view kLog = "tavlendo::clipboard";
 
 const std::vector<std::string>& image_types() {
   static const std::vector<std::string> kTypes = {
-      "image/png", "image/bmp", "image/x-bmp", "image/x-ms-bmp", "image/tiff", "image/jpeg",
-      "image/gif", "image/webp", "image/heif", "image/heic",
+      "image/png",  "image/bmp", "image/x-bmp", "image/x-ms-bmp", "image/tiff",
+      "image/jpeg", "image/gif", "image/webp",  "image/heif",     "image/heic",
   };
   return kTypes;
 }
@@ -41,7 +41,8 @@ std::vector<uint8_t> bgra_to_rgba(std::span<const uint8_t> pixels, bool white_to
 void compose_over_white(std::vector<uint8_t>& bgra) {
   for (size_t i = 0; i + 3 < bgra.size(); i += 4) {
     unsigned alpha = bgra[i + 3];
-    for (size_t c = 0; c < 3; ++c) bgra[i + c] = static_cast<uint8_t>((255 * (255 - alpha) + bgra[i + c] * alpha) / 255);
+    for (size_t c = 0; c < 3; ++c)
+      bgra[i + c] = static_cast<uint8_t>((255 * (255 - alpha) + bgra[i + c] * alpha) / 255);
     bgra[i + 3] = 255;
   }
 }

@@ -4,9 +4,8 @@
 //   answer: {token, report: {images, pages, skipped}, path: the output's full path with keep, else null}.
 
 #include <filesystem>
-#include <vector>
-
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "wire/call.hpp"
 #include "wire/shell.hpp"

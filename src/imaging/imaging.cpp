@@ -23,8 +23,8 @@ namespace {
 // (PDF, SVG, FITS, MATLAB, the rest of ImageMagick …) stays blocked, so content only ever reaches the
 // loader of the format its first bytes name.
 constexpr std::array kAllowedLoaders = {
-    "VipsForeignLoadJpegBuffer", "VipsForeignLoadPngBuffer",  "VipsForeignLoadTiffBuffer",
-    "VipsForeignLoadWebpBuffer", "VipsForeignLoadNsgifBuffer", "VipsForeignLoadHeifBuffer",
+    "VipsForeignLoadJpegBuffer",   "VipsForeignLoadPngBuffer",   "VipsForeignLoadTiffBuffer",
+    "VipsForeignLoadWebpBuffer",   "VipsForeignLoadNsgifBuffer", "VipsForeignLoadHeifBuffer",
     "VipsForeignLoadMagickBuffer",
 };
 
@@ -67,7 +67,9 @@ void ensure_vips() {
   if (!ok) throw VipsFailure{"libvips could not be initialised"};
 }
 
-AppError imaging_error(const VipsFailure& f) { return AppError::general("画像を読み込めませんでした（" + f.text + "）"); }
+AppError imaging_error(const VipsFailure& f) {
+  return AppError::general("画像を読み込めませんでした（" + f.text + "）");
+}
 
 AppError unknown_format_error() {
   return AppError::general("この形式の画像は読み込めません（HEICの読み込みはこのアプリに含まれています）");
@@ -163,14 +165,12 @@ DecodedFrame to_frame(Image image, bool rotate) {
   }
   if (vips_image_get_interpretation(image.get()) != VIPS_INTERPRETATION_sRGB ||
       vips_image_get_format(image.get()) != VIPS_FORMAT_UCHAR) {
-    image.apply([](VipsImage* in, VipsImage** out) {
-      return vips_colourspace(in, out, VIPS_INTERPRETATION_sRGB, nullptr);
-    });
+    image.apply(
+        [](VipsImage* in, VipsImage** out) { return vips_colourspace(in, out, VIPS_INTERPRETATION_sRGB, nullptr); });
   }
   if (vips_image_get_format(image.get()) != VIPS_FORMAT_UCHAR) {
-    image.apply([](VipsImage* in, VipsImage** out) {
-      return vips_cast(in, out, VIPS_FORMAT_UCHAR, "shift", TRUE, nullptr);
-    });
+    image.apply(
+        [](VipsImage* in, VipsImage** out) { return vips_cast(in, out, VIPS_FORMAT_UCHAR, "shift", TRUE, nullptr); });
   }
   int bands = vips_image_get_bands(image.get());
   if (bands == 3) {

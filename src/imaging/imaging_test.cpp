@@ -9,8 +9,8 @@ namespace tavlendo::imaging {
 namespace {
 
 using error::AppError;
-using testing::error_text;
 using testing::encode;
+using testing::error_text;
 using testing::Meta;
 using testing::Raster;
 using testing::span_of;
@@ -53,10 +53,19 @@ TEST(ImageDecoding, EachFormat) {
     std::string extension, bytes;
     int tolerance;
   } cases[] = {
-      {"jpg", jpeg, 6},  {"jpeg", jpeg, 6},  {"jpe", jpeg, 6},   {"jfif", jpeg, 6},
-      {"png", encode(red, ".png"), 0},       {"tif", tiff, 0},    {"tiff", tiff, 0},
-      {"bmp", bmp, 0},   {"dib", bmp, 0},    {"gif", encode(red, ".gif"), 8},
-      {"webp", encode(red, ".webp[lossless]"), 0},                {"heic", heic, 12}, {"heif", heic, 12},
+      {"jpg", jpeg, 6},
+      {"jpeg", jpeg, 6},
+      {"jpe", jpeg, 6},
+      {"jfif", jpeg, 6},
+      {"png", encode(red, ".png"), 0},
+      {"tif", tiff, 0},
+      {"tiff", tiff, 0},
+      {"bmp", bmp, 0},
+      {"dib", bmp, 0},
+      {"gif", encode(red, ".gif"), 8},
+      {"webp", encode(red, ".webp[lossless]"), 0},
+      {"heic", heic, 12},
+      {"heif", heic, 12},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.extension);
@@ -140,7 +149,8 @@ TEST(ImageDecoding, PixelLimitOnTheHeader) {
 
 TEST(ImageDecoding, ContentThatIsNoImage) {
   std::string text = "just some notes\n";
-  std::string svg = R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect width="10" height="10"/></svg>)";
+  std::string svg =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect width="10" height="10"/></svg>)";
   for (const auto& bytes : {text, svg, std::string()}) {
     EXPECT_EQ(error_text([&] { decode_frames(span_of(bytes)); }), kUnknown);
     EXPECT_EQ(error_text([&] { decode_scaled_frame(span_of(bytes), 100); }), kUnknown);
@@ -188,6 +198,14 @@ TEST(ImageThumbnails, FitTheBoxAndNeverEnlarge) {
     EXPECT_EQ(frame.dpi_x, 96);
     expect_near(pixel(frame, frame.width / 2, frame.height / 2), {30, 200, 10, 255}, 8, "colour");
   }
+  // Every format's own loader does the shrinking.
+  Raster wide = Raster::solid(400, 100, {200, 30, 40});
+  for (const auto& bytes : {encode(wide, ".png"), encode(wide, ".tif"), encode(wide, ".webp"), encode(wide, ".gif"),
+                            encode(wide, ".heic"), testing::bmp(400, 100, 200, 30, 40)}) {
+    auto small = decode_scaled_frame(span_of(bytes), 100);
+    EXPECT_EQ(std::make_pair(small.width, small.height), std::make_pair(100u, 25u))
+        << static_cast<int>(sniff_format(span_of(bytes)));
+  }
   // Turned by its EXIF orientation before it is fitted.
   std::string turned = encode(Raster::solid(400, 100, {0, 0, 0}), ".jpg", Meta{.orientation = 6});
   auto frame = decode_scaled_frame(span_of(turned), 50);
@@ -201,7 +219,9 @@ TEST(PngEncoder, RoundTrip) {
   ASSERT_EQ(frame.width, 2u);
   EXPECT_EQ(pixel(frame, 1, 0), (std::array<int, 4>{0, 255, 0, 128}));
   EXPECT_EQ(pixel(frame, 1, 1), (std::array<int, 4>{9, 9, 9, 255}));
-  EXPECT_EQ(error_text([&] { decode_png(span_of(encode(Raster::solid(2, 2, {1, 2, 3}), ".jpg"))); }),
+  EXPECT_EQ(error_text([&] {
+              decode_png(span_of(encode(Raster::solid(2, 2, {1, 2, 3}), ".jpg")));
+            }),
             "invalid PNG signature");
 }
 

@@ -51,19 +51,19 @@ struct Raster {
 };
 
 struct Meta {
-  int orientation = 0;    // EXIF orientation, 0 for none
-  double dpi = 0;         // 0 for none
-  bool cmyk = false;      // four bands meant as CMYK
-  int page_height = 0;    // frames of this height (animated GIF or WebP)
+  int orientation = 0;  // EXIF orientation, 0 for none
+  double dpi = 0;       // 0 for none
+  bool cmyk = false;    // four bands meant as CMYK
+  int page_height = 0;  // frames of this height (animated GIF or WebP)
 };
 
 // The raster encoded by the saver for `suffix` (".jpg", ".png", ".tif", ".gif", ".webp", ".heic", with
 // options as libvips writes them: ".jpg[Q=95]").
 inline std::string encode(const Raster& r, const std::string& suffix, const Meta& meta = {}) {
   if (VIPS_INIT("tavlendo-tests") != 0) throw std::runtime_error("vips init");
-  VipsImage* mem = vips_image_new_from_memory_copy(r.data.data(), r.data.size(), r.width, r.height, r.bands,
-                                                   VIPS_FORMAT_UCHAR);
-  VipsInterpretation kind = meta.cmyk ? VIPS_INTERPRETATION_CMYK
+  VipsImage* mem =
+      vips_image_new_from_memory_copy(r.data.data(), r.data.size(), r.width, r.height, r.bands, VIPS_FORMAT_UCHAR);
+  VipsInterpretation kind = meta.cmyk      ? VIPS_INTERPRETATION_CMYK
                             : r.bands <= 2 ? VIPS_INTERPRETATION_B_W
                                            : VIPS_INTERPRETATION_sRGB;
   double res = meta.dpi > 0 ? meta.dpi / 25.4 : 72 / 25.4;
@@ -126,8 +126,10 @@ inline std::string tiff(const std::vector<TiffPage>& pages, size_t break_page = 
     put16le(s, entries);
     auto entry = [&](uint16_t tag, uint16_t type, uint32_t value) {
       put16le(s, tag), put16le(s, type), put32le(s, 1);
-      if (type == 3) put16le(s, value), put16le(s, 0);
-      else put32le(s, value);
+      if (type == 3)
+        put16le(s, value), put16le(s, 0);
+      else
+        put32le(s, value);
     };
     entry(256, 4, p.width);
     entry(257, 4, p.height);

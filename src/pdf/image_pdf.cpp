@@ -1,11 +1,10 @@
 #include "pdf/image_pdf.hpp"
 
+#include <fmt/format.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
-
-#include <fmt/format.h>
 
 #include "error/error.hpp"
 #include "platform/fs.hpp"
@@ -323,8 +322,8 @@ nlohmann::ordered_json serialize_images_result(const ImagesToPdfResult& result) 
 std::string render_image_thumbnail(const std::filesystem::path& path, uint32_t bound) {
   std::string bytes;
   if (int rc = platform::read_file(platform::real_fs(), path, bytes); rc != 0) throw AppError::io(-rc);
-  auto frame = imaging::decode_scaled_frame(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()),
-                                            bound);
+  auto frame =
+      imaging::decode_scaled_frame(std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), bound);
   auto& px = frame.pixels;
   for (size_t i = 0; i + 3 < px.size(); i += 4) std::swap(px[i], px[i + 2]);
   if (px.size() < static_cast<size_t>(frame.width) * frame.height * 4) throw AppError::general("画像を作れません");

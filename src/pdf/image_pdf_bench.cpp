@@ -10,11 +10,11 @@
 #include <benchmark/benchmark.h>
 #include <vips/vips.h>
 
-#include <cstdlib>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <fstream>
+#include <map>
 
 #include "bench/corpus.hpp"
 #include "pdf/image_pdf.hpp"
@@ -88,8 +88,8 @@ void builder(benchmark::State& state, const std::string& suffix) {
   state.counters["MB in"] = megabytes(paths);
   state.counters["MB out"] = static_cast<double>(fs::file_size(out)) / 1e6;
   state.counters["MB/s"] = benchmark::Counter(megabytes(paths), benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["s/file"] = benchmark::Counter(static_cast<double>(paths.size()),
-                                                benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["s/file"] = benchmark::Counter(
+      static_cast<double>(paths.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void img2pdf(benchmark::State& state, const std::string& suffix, size_t files) {
@@ -104,12 +104,15 @@ void img2pdf(benchmark::State& state, const std::string& suffix, size_t files) {
   state.counters["MB in"] = megabytes(paths);
   state.counters["MB out"] = static_cast<double>(fs::file_size(out)) / 1e6;
   state.counters["MB/s"] = benchmark::Counter(megabytes(paths), benchmark::Counter::kIsIterationInvariantRate);
-  state.counters["s/file"] = benchmark::Counter(static_cast<double>(paths.size()),
-                                                benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["s/file"] = benchmark::Counter(
+      static_cast<double>(paths.size()), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 BENCHMARK_CAPTURE(builder, jpeg, std::string(".jpg"))->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK_CAPTURE(img2pdf, jpeg, std::string(".jpg"), kFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(img2pdf, jpeg, std::string(".jpg"), kFiles)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 BENCHMARK_CAPTURE(builder, png, std::string(".png"))->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK_CAPTURE(img2pdf, png_first_file, std::string(".png"), size_t{1})
     ->Unit(benchmark::kMillisecond)

@@ -1,9 +1,10 @@
 #include "pdf/image_pdf.hpp"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
+
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
-#include <zlib.h>
 
 #include "error/error.hpp"
 #include "imaging/test_images.hpp"
@@ -14,8 +15,8 @@ namespace tavlendo::pdf::image_pdf {
 namespace {
 
 using error::AppError;
-using imaging::testing::error_text;
 using imaging::testing::encode;
+using imaging::testing::error_text;
 using imaging::testing::Meta;
 using imaging::testing::Raster;
 using tavlendo::testing::TempDir;
@@ -38,8 +39,9 @@ struct Parsed {
     std::string z = raw(n);
     std::string out(1 << 20, '\0');
     uLongf len = out.size();
-    EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(out.data()), &len, reinterpret_cast<const Bytef*>(z.data()), z.size()),
-              Z_OK);
+    EXPECT_EQ(
+        uncompress(reinterpret_cast<Bytef*>(out.data()), &len, reinterpret_cast<const Bytef*>(z.data()), z.size()),
+        Z_OK);
     out.resize(len);
     return out;
   }
@@ -86,7 +88,8 @@ TEST(ImagesToPdf, JpegWithOrientationSixAt72Dpi) {
 
 TEST(ImagesToPdf, SmallPngFillsLandscapeA4) {
   TempDir dir;
-  auto out = build_image_pdf({dir.write("wide.png", encode(Raster::solid(100, 50, {1, 2, 3}), ".png", Meta{.dpi = 96}))});
+  auto out =
+      build_image_pdf({dir.write("wide.png", encode(Raster::solid(100, 50, {1, 2, 3}), ".png", Meta{.dpi = 96}))});
   EXPECT_EQ(parse(out.bytes).raw(3), "q 842.0000 0.0000 0.0000 421.0000 0.0000 0.0000 cm /Im0 Do Q");
 }
 
@@ -99,9 +102,7 @@ TEST(ImagesToPdf, PageSizes) {
       {30000, 20000, 150, 14400, 9600},     // physical size, the cap not reached
       {30000, 20000, 100, 842, 561.3333f},  // 100 dpi is not above 100: fitted into A4
       {30000, 20000, 120, 14400, 9600},     // 18,000 × 12,000, then capped
-      {3000, 4000, 300, 720, 960},
-      {100, 50, 96, 842, 421},
-      {1, 1, 72, 595, 595},
+      {3000, 4000, 300, 720, 960},         {100, 50, 96, 842, 421}, {1, 1, 72, 595, 595},
   };
   for (const auto& c : cases) {
     auto size = page_size(c.w, c.h, c.dpi, c.dpi);
@@ -169,12 +170,20 @@ TEST(ImagesToPdf, ColourPlanes) {
       if (name == k) return value;
     throw std::runtime_error("no key " + k);
   };
-  auto name_of = [&](const writer::Dict& d, const std::string& k) { return std::get<writer::Name>(key(d, k).value()).text; };
+  auto name_of = [&](const writer::Dict& d, const std::string& k) {
+    return std::get<writer::Name>(key(d, k).value()).text;
+  };
   auto int_of = [&](const writer::Dict& d, const std::string& k) { return std::get<int64_t>(key(d, k).value()); };
 
   // Black and white only: 1 bit a pixel, white set, rows padded to whole bytes.
-  auto bw = split_alpha_channel(frame({{0, 0, 0, 255}, {255, 255, 255, 255}, {0, 0, 0, 255}, {0, 0, 0, 255},
-                                       {0, 0, 0, 255}, {0, 0, 0, 255}, {0, 0, 0, 255}, {0, 0, 0, 255},
+  auto bw = split_alpha_channel(frame({{0, 0, 0, 255},
+                                       {255, 255, 255, 255},
+                                       {0, 0, 0, 255},
+                                       {0, 0, 0, 255},
+                                       {0, 0, 0, 255},
+                                       {0, 0, 0, 255},
+                                       {0, 0, 0, 255},
+                                       {0, 0, 0, 255},
                                        {255, 255, 255, 255}}));
   EXPECT_EQ(name_of(bw.image.dict, "ColorSpace"), "DeviceGray");
   EXPECT_EQ(int_of(bw.image.dict, "BitsPerComponent"), 1);
@@ -244,7 +253,9 @@ TEST(ImagesToPdf, SkippedFilesAndTiffPages) {
   EXPECT_EQ(pdf.object(13).getKey("/Type").getName(), "/Page");
   EXPECT_EQ(pdf.object(14).getKey("/Type").getName(), "/Catalog");
 
-  EXPECT_EQ(error_text([&] { build_image_pdf({broken, missing}); }),
+  EXPECT_EQ(error_text([&] {
+              build_image_pdf({broken, missing});
+            }),
             "broken.jpg：" + kUnknown + "\n" + out.result.skipped[2]);
   EXPECT_EQ(error_text([&] { build_image_pdf({}); }), "画像がありません");
 }

@@ -80,7 +80,8 @@ void contents_received(GtkClipboard*, GtkSelectionData* selection, gpointer data
     return;
   }
   gchar* type = gdk_atom_name(gtk_selection_data_get_target(selection));
-  ClipboardData content{type ? type : "", std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length))};
+  ClipboardData content{type ? type : "",
+                        std::string(reinterpret_cast<const char*>(bytes), static_cast<size_t>(length))};
   g_free(type);
   (*handle)->finish(ClipboardStatus::Ok, std::move(content));
 }
