@@ -10,6 +10,8 @@ PACKAGES=(
   # back end libraries
   libspdlog-dev libfmt-dev nlohmann-json3-dev libsqlite3-dev libssl-dev uuid-dev libicu-dev
   libqpdf-dev qpdf zlib1g-dev libfreetype-dev
+  # image decoding (its HEIF and ImageMagick modules come with it)
+  libvips-dev
   # PDF engine build (wasm -> C)
   wabt
   # fonts the PDF engine substitutes for non-embedded Japanese fonts
@@ -22,9 +24,11 @@ PACKAGES=(
   libtesseract-dev libleptonica-dev tesseract-ocr-jpn tesseract-ocr-eng tesseract-ocr
   # tests
   libgtest-dev libgmock-dev libbenchmark-dev poppler-utils
-  xvfb xauth dbus dbus-x11 webkit2gtk-driver
+  xvfb xauth dbus dbus-x11 webkit2gtk-driver xclip
   # the real pointer for the end-to-end tests (WebDriver's pointer does not move the one GDK reports)
   xdotool
+  # benchmarks
+  img2pdf
 )
 # Node.js with npm: this machine kind ships a nodejs package that carries npm itself
 command -v node >/dev/null 2>&1 || PACKAGES+=(nodejs)

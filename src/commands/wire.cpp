@@ -51,6 +51,12 @@ bool Args::boolean(std::string_view name) const {
   return read(name, required(name), [](const json::Value& v) { return json::read_bool(v); });
 }
 
+std::optional<bool> Args::optional_boolean(std::string_view name) const {
+  const json::Value* v = optional(name);
+  if (!v) return std::nullopt;
+  return read(name, *v, [](const json::Value& value) { return json::read_bool(value); });
+}
+
 uint64_t Args::u64(std::string_view name) const {
   return read(name, required(name), [](const json::Value& v) { return json::read_u64(v); });
 }

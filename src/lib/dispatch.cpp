@@ -10,6 +10,8 @@
 #include "commands/page_ops.hpp"
 #include "commands/windows.hpp"
 #include "commands_tools/ocr.hpp"
+#include "commands_tools/clipboard.hpp"
+#include "commands_tools/images.hpp"
 #include "commands_tools/tools.hpp"
 
 namespace tavlendo::lib {
@@ -63,6 +65,9 @@ constexpr auto kCommands = std::to_array<Command>({
     {"ocr_languages", commands::ocr_languages_invoke},
     {"ocr_document", commands_tools::ocr_document_future},
     {"append_ocr_text", commands_tools::append_ocr_text_future},
+    {"images_to_pdf", commands_tools::images_to_pdf_future},
+    {"clipboard_set_image", commands_tools::clipboard_set_image_future},
+    {"clipboard_image", commands_tools::clipboard_image_future},
 });
 
 constexpr size_t kShortestName = 8;

@@ -153,6 +153,10 @@ void Document::add_stream(uint32_t number, Dict dict, std::string data) {
 std::string Document::serialise() const {
   std::string out = "%PDF-" + version_ + "\n%\xE2\xE3\xCF\xD3\n";
   uint32_t highest = objects_.empty() ? 0 : objects_.rbegin()->first;
+  // Room for the stream data up front: a file of large images is then written without regrowing.
+  size_t expected = out.size() + 20 * (static_cast<size_t>(highest) + 1) + 256;
+  for (const auto& [number, entry] : objects_) expected += entry.data.size() + 256;
+  out.reserve(expected);
   std::vector<size_t> offsets(static_cast<size_t>(highest) + 1, 0);
   for (const auto& [number, entry] : objects_) {
     offsets[number] = out.size();

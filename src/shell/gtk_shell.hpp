@@ -57,6 +57,7 @@ class GtkShell : public wire::Shell {
   bool emit_to(const std::string& label, const std::string& event, const std::string& payload_json) override;
   std::vector<std::string> window_labels() const override;
   platform::Opener& opener() override { return *opener_; }
+  platform::Clipboard& clipboard() override;  // clipboard_linux.cpp
   // The desktop and the windows (window_ops.cpp): from another thread each runs on the main loop while
   // the caller waits.
   wire::CursorPosition cursor_position() override;

@@ -1,7 +1,7 @@
 #pragma once
 // What commands need of the desktop shell (the application handle): the managed state, events to a
-// window, the windows with their state and geometry, the monitors, the cursor and the opener. The GTK
-// shell implements it; FakeShell serves the tests.
+// window, the windows with their state and geometry, the monitors, the cursor, the opener and the
+// clipboard. The GTK shell implements it; FakeShell serves the tests.
 //
 // Geometry is in physical pixels of the desktop: positions signed, sizes unsigned, the cursor as two
 // floating-point numbers. Every window and monitor operation may be called from any thread; one that
@@ -22,6 +22,7 @@
 
 #include "wire/call.hpp"
 #include "wire/state.hpp"
+#include "platform/clipboard.hpp"
 #include "platform/opener.hpp"
 
 namespace tavlendo::wire {
@@ -65,6 +66,9 @@ class Shell {
   // Labels of the open web-view windows, in no defined order.
   virtual std::vector<std::string> window_labels() const = 0;
   virtual platform::Opener& opener() = 0;
+
+  // The system clipboard; its calls block the calling thread and must not run on the main thread.
+  virtual platform::Clipboard& clipboard() = 0;
 
   // The desktop.
   virtual CursorPosition cursor_position() = 0;
@@ -155,6 +159,7 @@ class FakeShell : public Shell {
     return labels;
   }
   platform::Opener& opener() override { return fake_opener; }
+  platform::Clipboard& clipboard() override { return fake_clipboard; }
 
   CursorPosition cursor_position() override {
     std::lock_guard lock(mutex_);
@@ -248,6 +253,7 @@ class FakeShell : public Shell {
   // Told after destroy() removed a window (the GTK shell reports it as a window event).
   std::function<void(const std::string& label)> on_destroyed;
   platform::FakeOpener fake_opener;
+  platform::FakeClipboard fake_clipboard;
 
   std::unique_lock<std::mutex> lock() const { return std::unique_lock(mutex_); }
 

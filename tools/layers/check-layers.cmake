@@ -16,12 +16,14 @@ set(LAYERS
   xdw        # DocuWorks bridge
   update     # update support
   db         # SQLite pool and migrations
-  pdf        # PDF engine, validation, geometry, appearances, page operations, PDF writer
+  pdf        # PDF engine, validation, geometry, appearances, page operations, PDF writer, images to PDF
+  clipboard  # the image clipboard: reading and writing images through the platform clipboard
+  imaging    # image decoding (libvips), PNG encoding, the image path check
   bench      # benchmark support (benchmarks only)
   qpdf       # qpdf runner
   locale     # UI locale
   paths      # data folder layout, temporary names, path helpers and validators
-  platform   # seams over the operating system: file system, environment, clock, opener
+  platform   # seams over the operating system: file system, environment, clock, opener, clipboard
   testing    # test support (tests only)
   log        # file log
   json       # strict JSON reader

@@ -1,0 +1,145 @@
+// The image clipboard in the real program under Xvfb: the GTK clipboard against xclip, another
+// program on the same display.
+import assert from "node:assert/strict";
+import { execFileSync, spawn } from "node:child_process";
+import zlib from "node:zlib";
+import { after, before, describe, test } from "node:test";
+import { launch } from "./lib/app.mjs";
+import { decodePng } from "./lib/png.mjs";
+
+// A w × h RGBA PNG of one colour.
+function solidPng(w, h, [r, g, b, a]) {
+  const crcTable = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (buf) => {
+    let c = 0xffffffff;
+    for (const byte of buf) c = crcTable[(c ^ byte) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (type, data) => {
+    const body = Buffer.concat([Buffer.from(type, "latin1"), data]);
+    const out = Buffer.alloc(4 + body.length + 4);
+    out.writeUInt32BE(data.length, 0);
+    body.copy(out, 4);
+    out.writeUInt32BE(crc(body), 4 + body.length);
+    return out;
+  };
+  const ihdr = Buffer.alloc(13);
+  ihdr.writeUInt32BE(w, 0);
+  ihdr.writeUInt32BE(h, 4);
+  ihdr[8] = 8;
+  ihdr[9] = 6;
+  const row = Buffer.concat([Buffer.from([0]), Buffer.from(Array(w).fill([r, g, b, a]).flat())]);
+  const raw = Buffer.concat(Array(h).fill(row));
+  return Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk("IHDR", ihdr),
+    chunk("IDAT", zlib.deflateSync(raw)),
+    chunk("IEND", Buffer.alloc(0)),
+  ]);
+}
+
+// Sends raw bytes (or a JSON text) from inside the page, as the front end does, and answers
+// {status, type, json | base64}.
+const sendScript = `
+  const [command, base64, json, done] = arguments;
+  const init = { method: "POST", headers: { "x-invoke-key": window.__tvInvokeKey } };
+  if (json !== null) { init.body = json; init.headers["Content-Type"] = "application/json"; }
+  else { init.body = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0)).buffer; init.headers["Content-Type"] = "application/octet-stream"; }
+  fetch("/ipc/" + command, init).then(async (r) => {
+    const type = r.headers.get("Content-Type");
+    const data = new Uint8Array(await r.arrayBuffer());
+    if (type && type.startsWith("application/json")) { done({ status: r.status, type, json: JSON.parse(new TextDecoder().decode(data)) }); return; }
+    let text = "";
+    for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode(...data.subarray(i, i + 0x8000));
+    done({ status: r.status, type, base64: btoa(text) });
+  }).catch((e) => done({ error: String(e) }));`;
+
+// xclip keeps serving the selection in the background until another program takes it over.
+const owners = [];
+function xclipIn(type, data) {
+  const args = ["-selection", "clipboard", "-i"];
+  if (type) args.push("-t", type);
+  const child = spawn("xclip", args, { stdio: ["pipe", "ignore", "ignore"] });
+  owners.push(child);
+  child.stdin.end(data);
+  return new Promise((resolve) => child.stdin.on("close", resolve));
+}
+function xclipOut(type) {
+  const args = ["-selection", "clipboard", "-o"];
+  if (type) args.push("-t", type);
+  return execFileSync("xclip", args, { timeout: 10000 });
+}
+// Waits until the clipboard offers `type` (xclip serves it once it has read its input).
+async function offered(type) {
+  for (let i = 0; i < 100; i++) {
+    try {
+      if (xclipOut("TARGETS").toString().split("\n").includes(type)) return;
+    } catch {
+      // nobody owns the clipboard yet
+    }
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error(`the clipboard never offered ${type}`);
+}
+
+describe("image clipboard", () => {
+  let app;
+  const send = (command, bytes, json = null) =>
+    app.executeAsync(sendScript, command, bytes ? Buffer.from(bytes).toString("base64") : "", json);
+
+  before(async () => {
+    app = await launch();
+  });
+  after(async () => {
+    await app?.stop();
+    for (const child of owners) if (child.exitCode === null) child.kill();
+  });
+
+  test("a picture set by the program is what other programs paste, and reads back", async () => {
+    const png = solidPng(6, 4, [255, 0, 0, 128]);
+    const set = await send("clipboard_set_image", png);
+    assert.equal(set.status, 200, JSON.stringify(set));
+    assert.equal(set.json, null);
+    assert.ok(xclipOut("TARGETS").toString().split("\n").includes("image/png"));
+    assert.deepEqual(xclipOut("image/png"), png, "other programs get the bytes as sent");
+
+    const read = await send("clipboard_image", null, "{}");
+    assert.equal(read.status, 200);
+    const image = decodePng(Buffer.from(read.base64, "base64"));
+    assert.equal(image.width, 6);
+    assert.equal(image.height, 4);
+    assert.deepEqual([...image.pixels.subarray(0, 4)], [255, 127, 127, 255], "composed over white, opaque");
+  });
+
+  test("a picture another program put there is read", async () => {
+    await xclipIn("image/png", solidPng(3, 5, [0, 0, 255, 255]));
+    await offered("image/png");
+    const read = await send("clipboard_image", null, "{}");
+    const image = decodePng(Buffer.from(read.base64, "base64"));
+    assert.equal(image.width, 3);
+    assert.equal(image.height, 5);
+    assert.deepEqual([...image.pixels.subarray(0, 4)], [0, 0, 255, 255]);
+  });
+
+  test("text only gives zero bytes; garbage and JSON bodies fail and leave the clipboard alone", async () => {
+    await xclipIn(null, "just text");
+    await offered("UTF8_STRING");
+    const read = await send("clipboard_image", null, "{}");
+    assert.equal(read.status, 200);
+    assert.equal(read.base64, "");
+
+    const garbage = await send("clipboard_set_image", Buffer.from("definitely not a png"));
+    assert.ok(garbage.status >= 400);
+    assert.match(garbage.json.message, /^画像を読めませんでした: /);
+    assert.equal(xclipOut().toString(), "just text", "the clipboard is as it was");
+
+    const json = await send("clipboard_set_image", null, "{}");
+    assert.ok(json.status >= 400);
+    assert.equal(json.json.message, "画像はバイナリで送ってください");
+    assert.equal(json.json.messageKey, "native.error.general");
+  });
+});
