@@ -25,6 +25,7 @@ class Object;
 // An indirect reference to object `number`, generation 0.
 struct Ref {
   uint32_t number = 0;
+  friend bool operator==(const Ref&, const Ref&) = default;
 };
 
 // A name, given without its slash; bytes outside the regular characters are written as #XX.

@@ -296,7 +296,9 @@ std::optional<std::string> read_back_error(std::string_view bytes) {
       if (object.isStream()) (void)object.getRawStreamData();
     }
     (void)doc.getAllPages();
-    if (!doc.getWarnings().empty()) return doc.getWarnings().front().what();
+    // Warnings are problems the reader worked around: the file does not read cleanly.
+    const auto warnings = doc.getWarnings();
+    if (!warnings.empty()) return std::string(warnings.front().what());
     return std::nullopt;
   } catch (const std::exception& e) {
     return std::string(e.what());
