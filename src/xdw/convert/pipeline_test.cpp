@@ -1,0 +1,157 @@
+// The convert verb end to end: the built executable in bridge mode against the stand-in DocuWorks library,
+// the written PDF read back with libqpdf, `qpdf --check`, the engine and pdftoppm.
+
+#include "xdw/convert/pipeline.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+#include <qpdf/QPDF.hh>
+
+#include "pdf/test_support.hpp"
+#include "xdw/convert/bridge_run_for_test.hpp"
+
+namespace tavlendo::xdw::convert {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using namespace testing_support;
+
+// One conversion of a fixture given as JSON text, in its own folder.
+struct Conversion {
+  BridgeRun run;
+  std::string input, pdf, report_path;
+  int exit = -1;
+
+  Conversion(const std::string& fixture, const std::string& name = "in.xdw", std::vector<std::string> options = {},
+             const std::vector<std::string>& env = {}) {
+    input = run.fixture_text(fixture, name);
+    pdf = run.path("out.pdf");
+    report_path = run.path("report.json");
+    std::vector<std::string> args = {"convert", input, pdf, report_path};
+    args.insert(args.end(), options.begin(), options.end());
+    exit = run.run(args, env);
+  }
+  json report() const { return json::parse(tavlendo::testing::read_text(report_path)); }
+  std::string bytes() const { return tavlendo::testing::read_text(pdf); }
+  std::vector<std::string> warning_keys() const {
+    std::vector<std::string> out;
+    for (const auto& m : report()["warningMessages"]) {
+      out.push_back(m["messageKey"].get<std::string>().substr(std::string(kWarningPrefix).size()));
+    }
+    return out;
+  }
+  // The convert-image calls: page, image type, dpi, colour, compression.
+  std::vector<json> renders() const {
+    std::vector<json> out;
+    for (const auto& c : run.calls()) {
+      if (c["export"] == "XDW_ConvertPageToImageFileW") out.push_back(c);
+    }
+    return out;
+  }
+};
+
+// Pages in 1/100 mm.
+std::string page(int width = 21000, int height = 29700, const std::string& extra = "") {
+  return "{\"width\": " + std::to_string(width) + ", \"height\": " + std::to_string(height) +
+         (extra.empty() ? "" : ", " + extra) + "}";
+}
+
+std::string pages_of(int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += (i ? ", " : "") + page();
+  return out;
+}
+
+std::string box(QPDFObjectHandle page) { return page.getKey("/MediaBox").unparse(); }
+
+void expect_renders_everywhere(const std::string& pdf, size_t pages, const fs::path& dir) {
+  ASSERT_EQ(std::system(("qpdf --check '" + pdf + "' > /dev/null 2>&1").c_str()), 0);
+  auto engine = pdf::testing::make_engine();
+  ASSERT_NE(engine, nullptr);
+  auto doc = engine->open_file(pdf, std::nullopt);
+  ASSERT_EQ(doc.page_count(), pages);
+  for (uint32_t i = 0; i < pages; ++i) {
+    auto bitmap = doc.page(i).render(40, 56);
+    EXPECT_EQ(bitmap.width, 40u);
+  }
+  const fs::path prefix = dir / "ppm";
+  ASSERT_EQ(std::system(("pdftoppm -r 10 -png '" + pdf + "' '" + prefix.string() + "' 2>/dev/null").c_str()), 0);
+  size_t pngs = 0;
+  for (const auto& e : fs::directory_iterator(dir)) pngs += e.path().extension() == ".png";
+  EXPECT_EQ(pngs, pages);
+}
+
+TEST(ConvertVerb, DocumentPagesFontInfoAndHeader) {
+  Conversion c("{\"pages\": [" + page() + ", " + page(10000, 20000) + "]}", "plan.xdw");
+  ASSERT_EQ(c.exit, 0) << c.run.err();
+  EXPECT_EQ(c.run.err(), "");
+  const std::string bytes = c.bytes();
+  EXPECT_EQ(bytes.substr(0, 15), "%PDF-1.7\n%\xBB\xAD\xC0\xDE\n");
+  QPDF q;
+  q.setAttemptRecovery(false);
+  q.processMemoryFile("out", bytes.data(), bytes.size());
+  auto pages = q.getAllPages();
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(box(pages[0]), "[ 0.0 0.0 595.276 841.89 ]");
+  EXPECT_EQ(box(pages[1]), "[ 0.0 0.0 283.465 566.929 ]");
+  EXPECT_EQ(q.getObjectByID(1, 0).getKey("/Type").getName(), "/Pages");
+  EXPECT_EQ(q.getObjectByID(2, 0).getKey("/BaseFont").getName(), "/KozGoPr6N-Regular");
+  EXPECT_FALSE(q.getRoot().hasKey("/Outlines"));
+  auto info = q.getTrailer().getKey("/Info");
+  EXPECT_EQ(info.getKey("/Producer").getUTF8Value(), "Tavlendo RadEdized");
+  EXPECT_EQ(info.getKey("/Title").getUTF8Value(), "plan");
+  const json report = c.report();
+  EXPECT_EQ(report["pages"], 2);
+  EXPECT_EQ(report["outputBytes"], bytes.size());
+  EXPECT_EQ(report["pageImageFormat"], json({"pdf", "pdf"}));
+  expect_renders_everywhere(c.pdf, 2, c.run.dir());
+  EXPECT_TRUE(c.run.work_folders().empty());
+}
+
+TEST(ConvertVerb, BinderOutlineChain) {
+  Conversion c("{\"kind\": \"binder\", \"documents\": [{\"name\": \"一\", \"pages\": [" + pages_of(2) +
+                   "]}, {\"name\": \"二\", \"pages\": []}, {\"name\": \"三\", \"pages\": [" + pages_of(5) + "]}]}",
+               "binder.xbd");
+  ASSERT_EQ(c.exit, 0) << c.run.err();
+  const std::string bytes = c.bytes();
+  QPDF q;
+  q.setAttemptRecovery(false);
+  q.processMemoryFile("out", bytes.data(), bytes.size());
+  auto pages = q.getAllPages();
+  ASSERT_EQ(pages.size(), 7u);
+  auto root = q.getRoot();
+  EXPECT_EQ(root.getKey("/PageMode").getName(), "/UseOutlines");
+  auto outlines = root.getKey("/Outlines");
+  EXPECT_EQ(outlines.getKey("/Count").getIntValue(), 3);
+  std::vector<std::string> titles;
+  std::vector<int> targets;
+  for (auto e = outlines.getKey("/First"); e.isDictionary(); e = e.getKey("/Next")) {
+    titles.push_back(e.getKey("/Title").getUTF8Value());
+    const auto target = e.getKey("/Dest").getArrayItem(0).getObjGen();
+    for (size_t i = 0; i < pages.size(); ++i) {
+      if (pages[i].getObjGen() == target) targets.push_back(static_cast<int>(i) + 1);
+    }
+  }
+  EXPECT_EQ(titles, (std::vector<std::string>{"一", "二", "三"}));
+  EXPECT_EQ(targets, (std::vector<int>{1, 3, 3}));
+  EXPECT_EQ(c.report()["bookmarks"], 3);
+  EXPECT_EQ(q.getTrailer().getKey("/Info").getKey("/Title").getUTF8Value(), "binder");
+  expect_renders_everywhere(c.pdf, 7, c.run.dir());
+}
+
+TEST(ConvertVerb, EmptyDocument) {
+  Conversion c("{\"pages\": []}");
+  ASSERT_EQ(c.exit, 0) << c.run.err();
+  EXPECT_EQ(c.report()["pages"], 0);
+  EXPECT_EQ(std::system(("qpdf --check '" + c.pdf + "' > /dev/null 2>&1").c_str()), 0);
+}
+
+}  // namespace
+}  // namespace tavlendo::xdw::convert
