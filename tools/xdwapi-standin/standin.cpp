@@ -103,6 +103,7 @@ struct Fault {
   std::string call;
   std::optional<int32_t> result;
   std::optional<int> image_type;
+  std::optional<int> open_option;
   std::string append_to;  // a file that gets one more byte whenever the fault matches
   std::optional<int> page, position;
   std::optional<std::string> annotation, attribute;
@@ -132,6 +133,7 @@ struct CallContext {
   const Annotation* annotation = nullptr;
   const char* attribute = nullptr;
   int image_type = -1;
+  int open_option = -1;
 };
 
 std::optional<json> load_fixture(const std::string& path, int* error) {
@@ -162,6 +164,7 @@ std::vector<Fault> read_faults(const json& root) {
     if (f.contains("attribute")) fault.attribute = f["attribute"].get<std::string>();
     fault.delay_ms = f.value("delayMs", 0);
     if (f.contains("imageType")) fault.image_type = f["imageType"].get<int>();
+    if (f.contains("openOption")) fault.open_option = f["openOption"].get<int>();
     fault.append_to = f.value("appendTo", std::string());
     out.push_back(std::move(fault));
   }
@@ -255,6 +258,7 @@ std::optional<int32_t> fault_for(const std::vector<Fault>& faults, const char* c
     if (f.annotation && (!c.annotation || c.annotation->label != *f.annotation)) continue;
     if (f.attribute && (!c.attribute || *f.attribute != c.attribute)) continue;
     if (f.image_type && *f.image_type != c.image_type) continue;
+    if (f.open_option && *f.open_option != c.open_option) continue;
     if (!f.append_to.empty()) {
       if (FILE* out = std::fopen(f.append_to.c_str(), "ab")) {
         std::fputc('x', out);
@@ -521,7 +525,7 @@ STANDIN_EXPORT int XDW_OpenDocumentHandleW(const char16_t* path, XdwDocumentHand
   } else {
     const auto faults = read_faults(*root);
     if (root->value("delayMs", 0) > 0) std::this_thread::sleep_for(std::chrono::milliseconds((*root)["delayMs"].get<int>()));
-    if (auto f = fault_for(faults, "XDW_OpenDocumentHandleW", {})) {
+    if (auto f = fault_for(faults, "XDW_OpenDocumentHandleW", CallContext{0, 0, nullptr, nullptr, -1, mode->option})) {
       result = *f;
     } else {
       auto doc = build_document(*root);

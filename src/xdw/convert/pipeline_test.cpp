@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,20 +30,25 @@ struct Conversion {
   std::string input, pdf, report_path;
   int exit = -1;
 
+  // `files` are written into the run's folder first, by name.
   Conversion(const std::string& fixture, const std::string& name = "in.xdw", std::vector<std::string> options = {},
-             const std::vector<std::string>& env = {}) {
-    input = run.fixture_text(fixture, name);
+             const std::map<std::string, std::string>& files = {}) {
+    for (const auto& [file, content] : files) run.fixture_text(content, file);
+    std::string text = fixture;
+    for (size_t at; (at = text.find("{dir}")) != std::string::npos;) text.replace(at, 5, run.dir().string());
+    input = run.fixture_text(text, name);
     pdf = run.path("out.pdf");
     report_path = run.path("report.json");
     std::vector<std::string> args = {"convert", input, pdf, report_path};
     args.insert(args.end(), options.begin(), options.end());
-    exit = run.run(args, env);
+    exit = run.run(args);
   }
   json report() const { return json::parse(tavlendo::testing::read_text(report_path)); }
   std::string bytes() const { return tavlendo::testing::read_text(pdf); }
   std::vector<std::string> warning_keys() const {
     std::vector<std::string> out;
-    for (const auto& m : report()["warningMessages"]) {
+    const json r = report();
+    for (const auto& m : r["warningMessages"]) {
       out.push_back(m["messageKey"].get<std::string>().substr(std::string(kWarningPrefix).size()));
     }
     return out;
@@ -152,6 +158,90 @@ TEST(ConvertVerb, EmptyDocument) {
   EXPECT_EQ(c.report()["pages"], 0);
   EXPECT_EQ(std::system(("qpdf --check '" + c.pdf + "' > /dev/null 2>&1").c_str()), 0);
 }
+
+const std::string kA4Bitmap =
+    "{\"width\": 21000, \"height\": 29700, \"annotations\": [{\"type\": \"0x803F\", \"x\": 1000, \"y\": 1000, "
+    "\"width\": 2000, \"height\": 1000}]}";
+const std::string kA4Rect =
+    "{\"width\": 21000, \"height\": 29700, \"pdfScale\": [1.03, 1], \"annotations\": [{\"type\": \"0x803D\", "
+    "\"x\": 1000, \"y\": 1000, \"width\": 2000, \"height\": 1000}]}";
+
+struct WarningCase {
+  std::string name;
+  std::string fixture;
+  std::vector<std::string> options;
+  std::vector<std::string> keys;                 // warning keys without the prefix, in order
+  std::map<std::string, json> params;            // parameters of the last warning
+  std::string text_part;                         // found in the last warning's text
+  bool flattened = false;
+};
+
+class ConvertWarnings : public ::testing::TestWithParam<WarningCase> {};
+
+TEST_P(ConvertWarnings, KeysParametersAndTexts) {
+  const WarningCase& w = GetParam();
+  // A page PDF without a MediaBox, for the fixtures that name it.
+  Conversion c(w.fixture, "in.xdw", w.options,
+               {{"nobox.pdf", tavlendo::testing::one_page_pdf("0 0 1 rg 0 0 10 10 re f", "")}});
+  ASSERT_EQ(c.exit, 0) << c.run.err();
+  const json report = c.report();
+  EXPECT_EQ(c.warning_keys(), w.keys);
+  ASSERT_EQ(report["warnings"].size(), report["warningMessages"].size());
+  ASSERT_FALSE(report["warnings"].empty());
+  const json& last = report["warningMessages"].back()["messageParams"];
+  for (const auto& [name, value] : w.params) EXPECT_EQ(last[name], value) << name;
+  EXPECT_NE(report["warnings"].back().get<std::string>().find(w.text_part), std::string::npos)
+      << report["warnings"].back();
+  EXPECT_EQ(report["annotationsFlattened"], w.flattened);
+  EXPECT_TRUE(c.run.work_folders().empty());
+  EXPECT_EQ(std::system(("qpdf --check '" + c.pdf + "' > /dev/null 2>&1").c_str()), 0);
+}
+
+const std::string kReadOnly = ", \"faults\": [{\"call\": \"XDW_OpenDocumentHandleW\", \"openOption\": 1, \"result\": \"0x80070005\"}]";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ConvertWarnings,
+    ::testing::Values(
+        WarningCase{"OpenReadOnlyWithAnnotations", "{\"pages\": [" + kA4Bitmap + "]" + kReadOnly + "}", {},
+                    {"openReadOnly", "annotationsFlattened"}, {}, "注釈はページ画像に焼き込まれました", true},
+        WarningCase{"OpenReadOnlyWithout", "{\"pages\": [" + page() + "]" + kReadOnly + "}", {},
+                    {"openReadOnly"}, {}, "更新モードで開けないため注釈を非表示にできません: XDW_OpenDocumentHandleW"},
+        WarningCase{"HideFailed",
+                    "{\"pages\": [" + kA4Bitmap +
+                        "], \"faults\": [{\"call\": \"XDW_ShowOrHideAnnotations\", \"result\": \"0x80004005\"}]}",
+                    {}, {"hideAnnotationsFailed", "annotationsFlattened"}, {}, "", true},
+        WarningCase{"TextLost",
+                    "{\"pages\": [" + page() + ", " + page(21000, 29700, "\"text\": \"a\"") + ", " + page() + ", " +
+                        page() + ", " + page(21000, 29700, "\"text\": \"b\"") + "]}",
+                    {}, {"textLost"}, {{"pages", "2, 5"}}, "（[2, 5]）"},
+        WarningCase{"Signatures", "{\"signatures\": 2, \"pages\": [" + page() + "]}", {},
+                    {"signaturesNotTransferred"}, {{"signatures", 2}}, "電子署名 2 件"},
+        WarningCase{"HiddenAnnotationsShown", "{\"annotationsShown\": false, \"pages\": [" + page() + "]}", {},
+                    {"hiddenAnnotationsShown"}, {}, "PDFでは注釈を表示します"},
+        WarningCase{"DpiReducedA0", "{\"pages\": [" + page(84100, 118900) + "]}", {}, {"dpiReduced"},
+                    {{"page", 1}, {"dpi", 299}}, "1ページ：大判のため299dpiで書き出しました"},
+        WarningCase{"JpegFallbackRender",
+                    "{\"pages\": [" + page() + ", " + page() +
+                        "], \"faults\": [{\"call\": \"XDW_ConvertPageToImageFileW\", \"page\": 2, \"imageType\": 3, "
+                        "\"result\": \"0x80004005\"}]}",
+                    {}, {"jpegFallback"}, {{"page", 2}}, "2ページ：画像PDFで書き出せないためJPEGを使います: "},
+        WarningCase{"JpegFallbackNoMediaBox",
+                    "{\"pages\": [" + page(21000, 29700, "\"pdfFile\": \"{dir}/nobox.pdf\"") + "]}", {},
+                    {"jpegFallback"}, {{"page", 1}, {"detail", "PDFの作成に失敗しました: ページPDFにMediaBoxがありません"}},
+                    "ページPDFにMediaBoxがありません"},
+        WarningCase{"DimensionsAdjusted", "{\"pages\": [" + kA4Rect + "]}", {}, {"dimensionsAdjusted"},
+                    {{"page", 1}, {"width", "613.1"}, {"height", "841.9"}, {"sourceWidth", "595.3"}, {"sourceHeight", "841.9"}},
+                    "（613.1x841.9pt）がDocuWorksの寸法（595.3x841.9pt）"},
+        WarningCase{"AnnotationRasterFailed",
+                    "{\"pages\": [" + kA4Bitmap +
+                        "], \"faults\": [{\"call\": \"XDW_ConvertPageToImageFileW\", \"imageType\": 0, \"result\": "
+                        "\"0x80004005\"}]}",
+                    {}, {"annotationRasterFailed"}, {{"page", 1}}, "1ページ：注釈の画像を切り出せません: "},
+        WarningCase{"SourceChangedLast",
+                    "{\"signatures\": 1, \"pages\": [" + page() +
+                        "], \"faults\": [{\"call\": \"XDW_ConvertPageToImageFileW\", \"appendTo\": \"{dir}/in.xdw\"}]}",
+                    {}, {"signaturesNotTransferred", "sourceChanged"}, {}, "変換中に元ファイルが変更されました"}),
+    [](const ::testing::TestParamInfo<WarningCase>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace tavlendo::xdw::convert
