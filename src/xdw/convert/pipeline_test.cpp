@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -14,7 +15,9 @@
 #include <nlohmann/json.hpp>
 #include <qpdf/QPDF.hh>
 
+#include "error/error.hpp"
 #include "pdf/test_support.hpp"
+#include "platform/env.hpp"
 #include "xdw/convert/bridge_run_for_test.hpp"
 
 namespace tavlendo::xdw::convert {
@@ -242,6 +245,164 @@ INSTANTIATE_TEST_SUITE_P(
                         "], \"faults\": [{\"call\": \"XDW_ConvertPageToImageFileW\", \"appendTo\": \"{dir}/in.xdw\"}]}",
                     {}, {"signaturesNotTransferred", "sourceChanged"}, {}, "変換中に元ファイルが変更されました"}),
     [](const ::testing::TestParamInfo<WarningCase>& info) { return info.param.name; });
+
+// The calls after reading: open modes, hide, renders (type, dpi, colour, compression), the layer, close.
+std::vector<std::string> call_summary(const std::vector<json>& calls) {
+  std::vector<std::string> out;
+  for (const auto& c : calls) {
+    const std::string e = c["export"];
+    const json& a = c["args"];
+    if (e == "XDW_OpenDocumentHandleW") {
+      out.push_back("open " + std::to_string(a["mode"]["option"].get<int>()) + " " + std::to_string(c["result"].get<int>() >= 0));
+    } else if (e == "XDW_ShowOrHideAnnotations") {
+      out.push_back("show " + std::to_string(a["show"].get<int>()));
+    } else if (e == "XDW_ConvertPageToImageFileW") {
+      const json& o = a["option"];
+      std::string line = "render p" + std::to_string(a["page"].get<int>()) + " t" + std::to_string(o["imageType"].get<int>()) +
+                         " " + std::to_string(o["dpi"].get<int>()) + "dpi c" + std::to_string(o["color"].get<int>());
+      if (o["detail"].is_object()) line += " z" + std::to_string(o["detail"]["compress"].get<int>());
+      out.push_back(line);
+    } else if (e == "XDW_CloseDocumentHandle") {
+      out.push_back(std::string("close ") + (a["fileExists"].get<bool>() ? "file" : "nofile"));
+    }
+  }
+  return out;
+}
+
+TEST(ConvertCalls, OpenHideRenderLayerClose) {
+  // Page 1 has a group whose image member is nested two levels deep, page 2 a rectangle only; page 3 is
+  // large (resolution 600 asked, layer at 300 at most).
+  const std::string nested =
+      "{\"width\": 21000, \"height\": 29700, \"annotations\": [{\"type\": \"0x8047\", \"children\": [{\"type\": "
+      "\"0x8047\", \"children\": [{\"type\": \"0x803F\", \"width\": 100, \"height\": 100}]}]}]}";
+  const std::string rect =
+      "{\"annotations\": [{\"type\": \"0x803D\", \"x\": 10, \"y\": 10, \"width\": 100, \"height\": 100}]}";
+  Conversion c("{\"pages\": [" + nested + ", " + rect + "]}", "in.xdw", {"--dpi", "600"});
+  ASSERT_EQ(c.exit, 0) << c.run.err();
+  EXPECT_EQ(call_summary(c.run.calls()),
+            (std::vector<std::string>{"open 1 1", "show 0", "render p1 t3 600dpi c1 z2", "show 1",
+                                      "render p1 t0 300dpi c1", "show 0", "render p2 t3 600dpi c1 z2",
+                                      "close file"}));
+  EXPECT_EQ(exports(c.run.calls()).back(), "XDW_Finalize");
+}
+
+TEST(ConvertCalls, ReadOnlyJpegMono) {
+  Conversion c("{\"pages\": [" + kA4Bitmap + "]" + kReadOnly + "}", "in.xdw", {"--jpeg", "--mono", "--dpi", "100"});
+  ASSERT_EQ(c.exit, 0) << c.run.err();
+  EXPECT_EQ(call_summary(c.run.calls()),
+            (std::vector<std::string>{"open 1 0", "open 0 1", "render p1 t2 100dpi c0 z2", "close file"}));
+  EXPECT_EQ(c.report()["pageImageFormat"], json({"jpeg"}));
+  // The annotation stays burned into the grey page image: the page shows a dark box where it lies.
+  auto engine = pdf::testing::make_engine();
+  auto doc = engine->open_file(c.pdf, std::nullopt);
+  auto bitmap = doc.page(0).render(210, 297);
+  const uint8_t* inside = &bitmap.bgra[static_cast<size_t>(15) * bitmap.stride + 20 * 4];
+  const uint8_t* outside = &bitmap.bgra[static_cast<size_t>(200) * bitmap.stride + 100 * 4];
+  EXPECT_LT(inside[1], 200);
+  EXPECT_GT(outside[1], 240);
+}
+
+TEST(ConvertFailures, FailedJpegRenderClosesAndCleansUp) {
+  Conversion c("{\"pages\": [" + page() + ", " + page() +
+                   "], \"faults\": [{\"call\": \"XDW_ConvertPageToImageFileW\", \"page\": 2, \"result\": \"0x80004005\"}]}",
+               "in.xdw");
+  EXPECT_EQ(c.exit, 1);
+  EXPECT_EQ(c.report()["ok"], false);
+  EXPECT_EQ(c.report()["code"], "api");
+  const auto summary = call_summary(c.run.calls());
+  EXPECT_EQ(summary.back(), "close file");
+  EXPECT_EQ(std::count(summary.begin(), summary.end(), "render p2 t2 300dpi c1 z2"), 1);
+  EXPECT_FALSE(fs::exists(c.pdf));
+  EXPECT_TRUE(c.run.work_folders().empty());
+  for (const auto& e : fs::directory_iterator(c.run.dir())) {
+    EXPECT_EQ(e.path().filename().string().rfind("~$", 0), std::string::npos) << e.path();
+  }
+}
+
+TEST(ConvertFailures, PageFilesGoneAfterEachPage) {
+  Conversion c("{\"pages\": [" + page() + ", " + kA4Bitmap + "]}", "in.xdw");
+  ASSERT_EQ(c.exit, 0) << c.run.err();
+  EXPECT_TRUE(c.run.work_folders().empty());
+  // A second conversion whose page PDFs cannot be imported: the fallback leaves no page file either.
+  Conversion bad("{\"pages\": [" + page(21000, 29700, "\"pdfFile\": \"{dir}/nobox.pdf\"") + "]}", "in.xdw", {},
+                 {{"nobox.pdf", "%PDF-1.7 garbage"}});
+  ASSERT_EQ(bad.exit, 0) << bad.run.err();
+  EXPECT_EQ(bad.warning_keys(), std::vector<std::string>{"jpegFallback"});
+  EXPECT_TRUE(bad.run.work_folders().empty());
+}
+
+TEST(ConvertVerb, ZeroWidthPageWritesNoNonFiniteNumber) {
+  Conversion c("{\"pages\": [" + page(0, 29700, "\"annotations\": [{\"type\": \"0x803D\", \"width\": 10, \"height\": 10}]") +
+               "]}");
+  ASSERT_EQ(c.exit, 0) << c.run.err();
+  const std::string bytes = c.bytes();
+  EXPECT_EQ(bytes.find("nan"), std::string::npos);
+  EXPECT_EQ(bytes.find("inf"), std::string::npos);
+  EXPECT_TRUE(c.warning_keys().empty());
+  EXPECT_EQ(std::system(("qpdf --check '" + c.pdf + "' > /dev/null 2>&1").c_str()), 0);
+}
+
+TEST(ConvertFreeTextPass, FailureKeepsTheBytesNewBytesReplaceThem) {
+  tavlendo::testing::TempDir dir;
+  const std::string input = dir.write("in.xdw", "{\"signatures\": 1, \"pages\": [{}]}").string();
+  platform::FakeEnv env{{"TAVLENDO_SYSTEM_DIR", kStandIn}};
+  api::ApiSlot slot(env, api::system_loader());
+
+  std::string seen;
+  auto report = convert_document_report(input, (dir.path() / "a.pdf").string(), ConvertOptions{}, slot,
+                                        [&](std::string_view pdf) -> std::optional<std::string> {
+                                          seen = pdf;
+                                          throw error::AppError::pdf("PDFの解析に失敗しました: boom\nline");
+                                        });
+  ASSERT_TRUE(report.ok()) << report.error().display();
+  EXPECT_EQ(tavlendo::testing::read_text(dir.path() / "a.pdf"), seen);
+  const auto& r = report.value();
+  ASSERT_EQ(r.warnings.size(), 2u);
+  EXPECT_EQ(r.warningMessages[1].messageKey, "native.docuworks.warning.freeTextAppearanceFailed");
+  const std::string detail = std::get<std::string>(r.warningMessages[1].messageParams.at("detail"));
+  EXPECT_EQ(detail.find('\n'), std::string::npos);
+  EXPECT_NE(detail.find("boom"), std::string::npos);
+  EXPECT_EQ(r.warnings[1].rfind("FreeTextの外観補正に失敗しました: ", 0), 0u);
+
+  auto replaced = convert_document_report(input, (dir.path() / "b.pdf").string(), ConvertOptions{}, slot,
+                                          [](std::string_view pdf) -> std::optional<std::string> {
+                                            return std::string(pdf) + "% reworked\n";
+                                          });
+  ASSERT_TRUE(replaced.ok());
+  const std::string written = tavlendo::testing::read_text(dir.path() / "b.pdf");
+  EXPECT_EQ(written.substr(written.size() - 11), "% reworked\n");
+  EXPECT_EQ(replaced.value().outputBytes, written.size());
+  EXPECT_EQ(replaced.value().warnings.size(), 1u);
+
+  // An output that appeared meanwhile is never replaced.
+  tavlendo::testing::write_text(dir.path() / "c.pdf", "mine");
+  auto taken = convert_document_report(input, (dir.path() / "c.pdf").string(), ConvertOptions{}, slot);
+  ASSERT_FALSE(taken.ok());
+  EXPECT_EQ(taken.error().kind(), XdwError::Kind::Io);
+  EXPECT_EQ(tavlendo::testing::read_text(dir.path() / "c.pdf"), "mine");
+  for (const auto& e : fs::directory_iterator(dir.path())) {
+    EXPECT_EQ(e.path().filename().string().rfind("~$", 0), std::string::npos) << e.path();
+  }
+}
+
+// The golden report of a conversion with many warnings; paths, hash and time masked.
+TEST(ConvertReport, Golden) {
+  const std::string fixture =
+      "{\"signatures\": 2, \"annotationsShown\": false, \"pages\": [" + page(84100, 118900) + ", " +
+      page(21000, 29700, "\"text\": \"a\"") + ", " + kA4Rect + ", " + page() + ", " +
+      page(21000, 29700, "\"text\": \"b\"") +
+      "], \"faults\": [{\"call\": \"XDW_ConvertPageToImageFileW\", \"page\": 4, \"imageType\": 3, \"result\": "
+      "\"0x80004005\"}, {\"call\": \"XDW_GetPageInformation\", \"appendTo\": \"{dir}/in.xdw\"}]}";
+  Conversion c(fixture);
+  ASSERT_EQ(c.exit, 0) << c.run.err();
+  json report = c.report();
+  EXPECT_EQ(report["source"], c.input);
+  EXPECT_EQ(report["output"], c.pdf);
+  EXPECT_EQ(report["sourceSha256"].get<std::string>().size(), 64u);
+  EXPECT_TRUE(report["elapsedMs"].is_number_unsigned());
+  for (const char* key : {"source", "output", "sourceSha256", "elapsedMs", "outputBytes"}) report[key] = "masked";
+  EXPECT_EQ(report, json::parse(tavlendo::testing::read_text(kTestData / "warnings.convert.json")));
+}
 
 }  // namespace
 }  // namespace tavlendo::xdw::convert
