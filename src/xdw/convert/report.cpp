@@ -7,6 +7,23 @@ namespace tavlendo::xdw::convert {
 
 using nlohmann::json;
 
+namespace {
+
+json count_object(const std::map<std::string, uint64_t>& counts) {
+  json out = json::object();
+  for (const auto& [k, v] : counts) out[k] = v;
+  return out;
+}
+
+template <class T, class Fn>
+json array_of(const std::vector<T>& items, Fn serialize) {
+  json out = json::array();
+  for (const auto& item : items) out.push_back(serialize(item));
+  return out;
+}
+
+}  // namespace
+
 WarningMessage new_warning_message(std::string_view name) {
   return WarningMessage{std::string(kWarningPrefix) + std::string(name), {}};
 }
@@ -84,13 +101,10 @@ json serialize_conversion_report(const ConversionReport& r) {
   out["pageDpi"] = r.pageDpi;
   out["pageImageFormat"] = r.pageImageFormat;
   out["annotationsTotal"] = r.annotationsTotal;
-  out["converted"] = json::object();
-  for (const auto& [k, v] : r.converted) out["converted"][k] = v;
-  out["pdfAnnotations"] = json::object();
-  for (const auto& [k, v] : r.pdfAnnotations) out["pdfAnnotations"][k] = v;
+  out["converted"] = count_object(r.converted);
+  out["pdfAnnotations"] = count_object(r.pdfAnnotations);
   out["rasterized"] = r.rasterized;
-  out["skipped"] = json::array();
-  for (const auto& s : r.skipped) out["skipped"].push_back(serialize_skipped_annotation(s));
+  out["skipped"] = array_of(r.skipped, serialize_skipped_annotation);
   out["hasText"] = r.hasText;
   out["pagesWithText"] = r.pagesWithText;
   out["bookmarks"] = r.bookmarks;
@@ -98,8 +112,7 @@ json serialize_conversion_report(const ConversionReport& r) {
   out["signatures"] = r.signatures;
   out["annotationsFlattened"] = r.annotationsFlattened;
   out["warnings"] = r.warnings;
-  out["warningMessages"] = json::array();
-  for (const auto& m : r.warningMessages) out["warningMessages"].push_back(serialize_warning_message(m));
+  out["warningMessages"] = array_of(r.warningMessages, serialize_warning_message);
   out["outputBytes"] = r.outputBytes;
   out["docuworksVersion"] = r.docuworksVersion;
   out["elapsedMs"] = r.elapsedMs;

@@ -42,6 +42,22 @@ int write_all(int fd, const char* data, size_t size) {
   return 0;
 }
 
+// Reads the descriptor to its end in blocks of 65,536 bytes, handing each block to `take`; answers 0 or
+// the errno of a failed read or of `take` (which answers 0 or an errno).
+template <class Take>
+int read_blocks(int fd, Take take) {
+  std::vector<char> buffer(65536);
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return 0;
+    if (const int e = take(buffer.data(), static_cast<size_t>(n))) return e;
+  }
+}
+
 }  // namespace
 
 void WorkFolder::remove() {
@@ -90,15 +106,8 @@ Result<std::string> copy_source_to_workdir(const std::string& input, const std::
   // The copy is the owner's to read and write (a read-only input gives a writable copy).
   Fd out{::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
   if (out.fd < 0) return io_error(errno);
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(in.fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return io_error(errno);
-    }
-    if (n == 0) break;
-    if (const int e = write_all(out.fd, buffer, static_cast<size_t>(n))) return io_error(e);
+  if (const int e = read_blocks(in.fd, [&](const char* data, size_t size) { return write_all(out.fd, data, size); })) {
+    return io_error(e);
   }
   if (::close(out.fd) != 0) {
     out.fd = -1;
@@ -109,18 +118,18 @@ Result<std::string> copy_source_to_workdir(const std::string& input, const std::
 }
 
 Result<std::string> hash_source_file(const std::string& path) {
+  // Non-blocking open and a regular-file test: a FIFO put in the input's place must not stall the run.
   Fd in{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
   if (in.fd < 0) return io_error(errno);
+  struct stat st {};
+  if (::fstat(in.fd, &st) != 0) return io_error(errno);
+  if (!S_ISREG(st.st_mode)) return XdwError::io("ファイルが見つかりません: " + path);
   util::Sha256 digest;
-  std::vector<char> buffer(65536);
-  for (;;) {
-    const ssize_t n = ::read(in.fd, buffer.data(), buffer.size());
-    if (n < 0) {
-      if (errno == EINTR || errno == EAGAIN) continue;
-      return io_error(errno);
-    }
-    if (n == 0) break;
-    digest.update(buffer.data(), static_cast<size_t>(n));
+  if (const int e = read_blocks(in.fd, [&](const char* data, size_t size) {
+        digest.update(data, size);
+        return 0;
+      })) {
+    return io_error(e);
   }
   return digest.hex_digest();
 }
@@ -157,15 +166,11 @@ Result<std::string> read_work_file(const std::filesystem::path& path) {
   Fd in{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)};
   if (in.fd < 0) return io_error(errno);
   std::string out;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(in.fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return io_error(errno);
-    }
-    if (n == 0) break;
-    out.append(buffer, static_cast<size_t>(n));
+  if (const int e = read_blocks(in.fd, [&](const char* data, size_t size) {
+        out.append(data, size);
+        return 0;
+      })) {
+    return io_error(e);
   }
   return out;
 }

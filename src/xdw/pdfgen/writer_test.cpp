@@ -7,6 +7,7 @@
 
 #include <qpdf/QPDF.hh>
 
+#include "pdf/test_support.hpp"
 #include "xdw/pdfgen/page.hpp"
 
 namespace tavlendo::xdw::pdfgen {
@@ -18,14 +19,10 @@ std::string syntax(const model::Object& o) {
   return out;
 }
 
-struct Parsed {
-  std::string bytes;
-  QPDF qpdf;
-  explicit Parsed(std::string b) : bytes(std::move(b)) {
-    qpdf.setAttemptRecovery(false);
-    qpdf.processMemoryFile("out.pdf", bytes.data(), bytes.size());
-  }
-  QPDFObjectHandle object(int n) { return qpdf.getObjectByID(n, 0); }
+// The written file, read back strictly first.
+struct Parsed : pdf::testing::ParsedPdf {
+  explicit Parsed(std::string b) : ParsedPdf(std::move(b)) { EXPECT_EQ(read_back_error(bytes), std::nullopt); }
+  QPDFObjectHandle object(int n) { return q.getObjectByID(n, 0); }
 };
 
 std::string finish(XdwPdfWriter writer, std::optional<std::string> title = std::nullopt) {
@@ -81,10 +78,10 @@ TEST(XdwPdfWriter, EmptyDocumentHeaderFontAndInfo) {
                            "/FontBBox [-538 -374 1254 1418] /ItalicAngle 0 /Ascent 880 /Descent -120 /CapHeight 763 "
                            "/StemV 70 >> /DW 1000 /W [1 95 500 327 389 500] >>] >>"),
             std::string::npos);
-  auto catalog = out.qpdf.getRoot();
+  auto catalog = out.q.getRoot();
   EXPECT_FALSE(catalog.hasKey("/Outlines"));
   EXPECT_FALSE(catalog.hasKey("/PageMode"));
-  auto info = out.qpdf.getTrailer().getKey("/Info");
+  auto info = out.q.getTrailer().getKey("/Info");
   EXPECT_EQ(info.getKeys(), (std::set<std::string>{"/CreationDate", "/Creator", "/ModDate", "/Producer"}));
   EXPECT_EQ(info.getKey("/Producer").getUTF8Value(), "Tavlendo RadEdized");
   EXPECT_EQ(info.getKey("/Creator").getUTF8Value(), "DocuWorks → Tavlendo (RadEdized)");
@@ -103,7 +100,7 @@ TEST(XdwPdfWriter, OutlineChainAndTitle) {
     for (size_t i = 0; i < n; ++i) add_outline_item(writer, "doc" + std::to_string(i), page.value());
     const uint32_t root = writer.document.next_number();
     Parsed out(finish(std::move(writer), "題名\xF0\x9F\x98\x80"));
-    auto catalog = out.qpdf.getRoot();
+    auto catalog = out.q.getRoot();
     EXPECT_EQ(catalog.getKey("/PageMode").getName(), "/UseOutlines");
     auto outlines = catalog.getKey("/Outlines");
     EXPECT_EQ(outlines.getObjectID(), static_cast<int>(root));
@@ -120,7 +117,7 @@ TEST(XdwPdfWriter, OutlineChainAndTitle) {
       EXPECT_FALSE(entry.hasKey("/Count"));
     }
     EXPECT_EQ(catalog.getObjectID(), static_cast<int>(root + n + 1));
-    auto info = out.qpdf.getTrailer().getKey("/Info");
+    auto info = out.q.getTrailer().getKey("/Info");
     EXPECT_EQ(info.getObjectID(), static_cast<int>(root + n + 2));
     EXPECT_EQ(info.getKey("/Title").getUTF8Value(), "題名\xF0\x9F\x98\x80");
     EXPECT_NE(out.bytes.find("<FEFF984C540DD83DDE00>"), std::string::npos);
