@@ -9,7 +9,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config git ca-certificates ccache
   # back end libraries
   libspdlog-dev libfmt-dev nlohmann-json3-dev libsqlite3-dev libssl-dev uuid-dev libicu-dev
-  libqpdf-dev qpdf zlib1g-dev libfreetype-dev
+  libqpdf-dev qpdf zlib1g-dev libfreetype-dev libjpeg62-turbo-dev
   # image decoding (its HEIF and ImageMagick modules come with it)
   libvips-dev
   # PDF engine build (wasm -> C)

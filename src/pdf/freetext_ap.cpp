@@ -183,20 +183,28 @@ Family family_of(uint8_t family, FontStyle style) {
 
 std::string font_resource_name(uint8_t family, FontStyle style) { return family_of(family, style).resource; }
 
-QPDFObjectHandle cid_font_object(uint8_t family, FontStyle style) {
+CidFontFace cid_font_face(uint8_t family, FontStyle style) {
   Family f = family_of(family, style);
-  int flags = f.flags + (style.bold ? 0x40000 : 0);
-  int stem = style.bold ? 180 : 70;
-  std::string name = std::string("/") + f.font_name;
+  return CidFontFace{f.font_name, f.flags + (style.bold ? 0x40000 : 0), style.bold ? 180 : 70};
+}
+
+QPDFObjectHandle cid_font_object(uint8_t family, FontStyle style) {
+  const CidFontFace face = cid_font_face(family, style);
+  auto ints = [](const auto& list) {
+    std::string out = "[";
+    for (int v : list) out += " " + std::to_string(v);
+    return out + " ]";
+  };
+  std::string name = "/" + face.font_name;
   std::string text = "<< /Type /Font /Subtype /Type0 /BaseFont " + name +
                      " /Encoding /UniJIS-UTF16-H /DescendantFonts [ << /Type /Font /Subtype /CIDFontType0 /BaseFont " +
-                     name +
-                     " /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement 6 >>"
-                     " /FontDescriptor << /Type /FontDescriptor /FontName " +
-                     name + " /Flags " + std::to_string(flags) +
-                     " /FontBBox [ -538 -374 1254 1418 ] /ItalicAngle 0 /Ascent 880 /Descent -120 /CapHeight 763"
-                     " /StemV " +
-                     std::to_string(stem) + " >> /DW 1000 /W [ 1 95 500 327 389 500 ] >> ] >>";
+                     name + " /CIDSystemInfo << /Registry (Adobe) /Ordering (Japan1) /Supplement " +
+                     std::to_string(kCidFontSupplement) + " >> /FontDescriptor << /Type /FontDescriptor /FontName " +
+                     name + " /Flags " + std::to_string(face.flags) + " /FontBBox " + ints(kCidFontBBox) +
+                     " /ItalicAngle 0 /Ascent " + std::to_string(kCidFontAscent) + " /Descent " +
+                     std::to_string(kCidFontDescent) + " /CapHeight " + std::to_string(kCidFontCapHeight) +
+                     " /StemV " + std::to_string(face.stem_v) + " >> /DW " + std::to_string(kCidFontDefaultWidth) +
+                     " /W " + ints(kCidFontWidths) + " >> ] >>";
   return QPDFObjectHandle::parse(text);
 }
 

@@ -58,6 +58,19 @@ FontStyle classify_font_name(std::string_view name);
 // The resource name of a font choice (family 0..11 or kDefaultFamily), "TVJP" … "TVJHG".
 std::string font_resource_name(uint8_t family, FontStyle style);
 
+// The numbers of one non-embedded Japanese CID font, for writers that build the font themselves. The
+// metrics every face shares are the constants below.
+struct CidFontFace {
+  std::string font_name;  // without its slash
+  int flags = 4;
+  int stem_v = 70;
+};
+CidFontFace cid_font_face(uint8_t family, FontStyle style);
+inline constexpr std::array<int, 4> kCidFontBBox{-538, -374, 1254, 1418};
+inline constexpr std::array<int, 6> kCidFontWidths{1, 95, 500, 327, 389, 500};  // the /W array
+inline constexpr int kCidFontDefaultWidth = 1000, kCidFontAscent = 880, kCidFontDescent = -120,
+                     kCidFontCapHeight = 763, kCidFontSupplement = 6;
+
 // The direct Type0 dictionary of a non-embedded Adobe-Japan1 font with the encoding UniJIS-UTF16-H, its
 // CID font and descriptor nested as direct dictionaries. The caller adds it as an indirect object.
 QPDFObjectHandle cid_font_object(uint8_t family, FontStyle style);

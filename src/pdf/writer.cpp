@@ -83,6 +83,29 @@ Dict& Dict::set(std::string key, Object value) {
   return *this;
 }
 
+const Object* Dict::get(std::string_view key) const {
+  for (const auto& entry : entries_) {
+    if (entry.first == key) return &entry.second;
+  }
+  return nullptr;
+}
+
+Object* Dict::get(std::string_view key) {
+  for (auto& entry : entries_) {
+    if (entry.first == key) return &entry.second;
+  }
+  return nullptr;
+}
+
+void Dict::erase(std::string_view key) {
+  for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+    if (it->first == key) {
+      entries_.erase(it);
+      return;
+    }
+  }
+}
+
 std::string format_real(const Real& real) {
   if (!std::isfinite(real.value)) throw AppError::pdf("PDFに書けない数値です: " + std::to_string(real.value));
   if (real.value == 0) return "0.0";  // also for a negative zero
@@ -140,6 +163,29 @@ void Document::add(uint32_t number, Object object) {
     throw AppError::pdf("PDFのオブジェクト番号が不正です: " + std::to_string(number));
   }
   objects_.emplace(number, Entry{std::move(object), false, {}});
+  if (number > highest_) highest_ = number;
+}
+
+uint32_t Document::add(Object object) {
+  const uint32_t number = next_number();
+  add(number, std::move(object));
+  return number;
+}
+
+uint32_t Document::add_stream(Dict dict, std::string data) {
+  const uint32_t number = next_number();
+  add_stream(number, std::move(dict), std::move(data));
+  return number;
+}
+
+Object* Document::find(uint32_t number) {
+  auto it = objects_.find(number);
+  return it == objects_.end() ? nullptr : &it->second.object;
+}
+
+const Object* Document::find(uint32_t number) const {
+  auto it = objects_.find(number);
+  return it == objects_.end() ? nullptr : &it->second.object;
 }
 
 void Document::add_stream(uint32_t number, Dict dict, std::string data) {
@@ -151,7 +197,7 @@ void Document::add_stream(uint32_t number, Dict dict, std::string data) {
 }
 
 std::string Document::serialise() const {
-  std::string out = "%PDF-" + version_ + "\n%\xE2\xE3\xCF\xD3\n";
+  std::string out = "%PDF-" + version_ + "\n%" + marker_ + "\n";
   uint32_t highest = objects_.empty() ? 0 : objects_.rbegin()->first;
   // Room for the stream data up front: a file of large images is then written without regrowing.
   size_t expected = out.size() + 20 * (static_cast<size_t>(highest) + 1) + 256;
@@ -173,18 +219,19 @@ std::string Document::serialise() const {
   // One subsection from 0; free entries chain to the next free number, the last back to 0.
   size_t xref = out.size();
   out += "xref\n0 " + std::to_string(static_cast<uint64_t>(highest) + 1) + "\n";
-  auto next_free = [&](uint32_t after) -> uint32_t {
-    for (uint64_t n = static_cast<uint64_t>(after) + 1; n <= highest; ++n) {
-      if (!objects_.count(static_cast<uint32_t>(n))) return static_cast<uint32_t>(n);
-    }
-    return 0;
-  };
+  // The next free number after each one, found in one backward pass.
+  std::vector<uint32_t> next_free(static_cast<size_t>(highest) + 1, 0);
+  uint32_t following = 0;
+  for (int64_t n = highest; n >= 0; --n) {
+    next_free[static_cast<size_t>(n)] = following;
+    if (n > 0 && offsets[static_cast<size_t>(n)] == 0) following = static_cast<uint32_t>(n);
+  }
   char line[32];
   for (uint64_t n = 0; n <= highest; ++n) {
-    if (n != 0 && objects_.count(static_cast<uint32_t>(n))) {
+    if (n != 0 && offsets[n] != 0) {
       std::snprintf(line, sizeof line, "%010zu 00000 n \n", offsets[n]);
     } else {
-      std::snprintf(line, sizeof line, "%010u %05u f \n", next_free(static_cast<uint32_t>(n)), n == 0 ? 65535u : 0u);
+      std::snprintf(line, sizeof line, "%010u %05u f \n", next_free[n], n == 0 ? 65535u : 0u);
     }
     out += line;
   }

@@ -2,7 +2,8 @@
 // A small PDF object model and serialiser for new files whose object numbers and byte form we fix
 // ourselves (libqpdf renumbers objects on write): the caller numbers every object, the serialiser writes
 // them in ascending order with a classic cross-reference table. Dictionaries keep their entries in the
-// order given. Nothing is compressed.
+// order given. Nothing is compressed. Numbers are either given by the caller or taken as the next free
+// one (the highest number used or reserved so far, plus one; no scan).
 //
 //   writer::Document doc;
 //   doc.add(1, writer::Dict{{"Type", writer::Name{"Catalog"}}, {"Pages", writer::Ref{2}}});
@@ -24,6 +25,7 @@ class Object;
 // An indirect reference to object `number`, generation 0.
 struct Ref {
   uint32_t number = 0;
+  friend bool operator==(const Ref&, const Ref&) = default;
 };
 
 // A name, given without its slash; bytes outside the regular characters are written as #XX.
@@ -58,6 +60,11 @@ class Dict {
   Dict(std::initializer_list<std::pair<std::string, Object>> entries);
   // Sets `key` (without its slash), replacing an existing entry in its place.
   Dict& set(std::string key, Object value);
+  // The value under `key`, or nullptr.
+  const Object* get(std::string_view key) const;
+  Object* get(std::string_view key);
+  // Removes `key` when present.
+  void erase(std::string_view key);
   const std::vector<std::pair<std::string, Object>>& entries() const { return entries_; }
 
  private:
@@ -79,6 +86,10 @@ class Object {
   Object(Array v) : value_(std::move(v)) {}
   Object(Dict v) : value_(std::move(v)) {}
   const Value& value() const { return value_; }
+  Value& value() { return value_; }
+  // The dictionary this object is, or nullptr.
+  const Dict* dict() const { return std::get_if<Dict>(&value_); }
+  Dict* dict() { return std::get_if<Dict>(&value_); }
 
  private:
   Value value_;
@@ -93,13 +104,29 @@ std::string format_real(const Real& real);
 // A new PDF file: numbered objects, streams and a trailer.
 class Document {
  public:
-  // `version` goes into the header ("%PDF-1.7").
-  explicit Document(std::string version = "1.7") : version_(std::move(version)) {}
+  // `version` goes into the header ("%PDF-1.7"); `binary_marker` follows "%" on the second line.
+  explicit Document(std::string version = "1.7", std::string binary_marker = "\xE2\xE3\xCF\xD3")
+      : version_(std::move(version)), marker_(std::move(binary_marker)) {}
 
   // Object `number` (at least 1). Throws AppError (Pdf) when the number is 0 or already taken.
   void add(uint32_t number, Object object);
-  // A stream object: `dict` plus /Length (set here), then `data` unchanged.
+  // A stream object: `dict` plus /Length (set here; an entry already there keeps its place), then
+  // `data` unchanged.
   void add_stream(uint32_t number, Dict dict, std::string data);
+
+  // The number the next reserve() or add() without a number takes.
+  uint32_t next_number() const { return highest_ + 1; }
+  // Takes the next free number without an object yet; add() fills it later. A number reserved and never
+  // filled is written as a free entry.
+  uint32_t reserve() { return ++highest_; }
+  // Adds the object under the next free number and answers it.
+  uint32_t add(Object object);
+  uint32_t add_stream(Dict dict, std::string data);
+
+  // The object under `number` (for a stream, its dictionary), or nullptr.
+  Object* find(uint32_t number);
+  const Object* find(uint32_t number) const;
+  size_t object_count() const { return objects_.size(); }
 
   // The trailer dictionary; /Size is set by serialise().
   Dict& trailer() { return trailer_; }
@@ -116,6 +143,8 @@ class Document {
     std::string data;
   };
   std::string version_;
+  std::string marker_;
+  uint32_t highest_ = 0;
   std::map<uint32_t, Entry> objects_;
   Dict trailer_;
 };

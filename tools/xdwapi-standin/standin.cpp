@@ -7,6 +7,8 @@
 // Built with XDWAPI_STANDIN_MINIMAL it lacks the seven optional exports.
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +25,8 @@
 #include <vector>
 
 #include <sys/stat.h>
+
+#include <jpeglib.h>
 
 #include <nlohmann/json.hpp>
 
@@ -91,11 +95,16 @@ struct Page {
   int32_t width = 21000, height = 29700, page_type = 2, rotation = 0;
   std::string text;
   std::vector<Annotation*> annotations;
+  double pdf_scale_x = 1, pdf_scale_y = 1;  // the page PDF's MediaBox against the page size
+  std::string pdf_file;                      // a page PDF served as is instead of the written one
 };
 
 struct Fault {
   std::string call;
   std::optional<int32_t> result;
+  std::optional<int> image_type;
+  std::optional<int> open_option;
+  std::string append_to;  // a file that gets one more byte whenever the fault matches
   std::optional<int> page, position;
   std::optional<std::string> annotation, attribute;
   int delay_ms = 0;
@@ -123,6 +132,8 @@ struct CallContext {
   int page = 0, position = 0;
   const Annotation* annotation = nullptr;
   const char* attribute = nullptr;
+  int image_type = -1;
+  int open_option = -1;
 };
 
 std::optional<json> load_fixture(const std::string& path, int* error) {
@@ -152,6 +163,9 @@ std::vector<Fault> read_faults(const json& root) {
     if (f.contains("annotation")) fault.annotation = f["annotation"].get<std::string>();
     if (f.contains("attribute")) fault.attribute = f["attribute"].get<std::string>();
     fault.delay_ms = f.value("delayMs", 0);
+    if (f.contains("imageType")) fault.image_type = f["imageType"].get<int>();
+    if (f.contains("openOption")) fault.open_option = f["openOption"].get<int>();
+    fault.append_to = f.value("appendTo", std::string());
     out.push_back(std::move(fault));
   }
   return out;
@@ -180,6 +194,12 @@ void add_page(Document& doc, const json& p) {
   page.page_type = p.value("pageType", page.page_type);
   page.rotation = p.value("rotation", page.rotation);
   page.text = p.value("text", std::string());
+  if (p.contains("pdfScale")) {
+    const json& scale = p["pdfScale"];
+    page.pdf_scale_x = scale.is_array() ? scale.at(0).get<double>() : scale.get<double>();
+    page.pdf_scale_y = scale.is_array() ? scale.at(1).get<double>() : scale.get<double>();
+  }
+  page.pdf_file = p.value("pdfFile", std::string());
   const int number = static_cast<int>(doc.pages.size()) + 1;
   for (const auto& a : p.value("annotations", json::array())) page.annotations.push_back(add_annotation(doc, a, number));
   doc.pages.push_back(std::move(page));
@@ -237,6 +257,14 @@ std::optional<int32_t> fault_for(const std::vector<Fault>& faults, const char* c
     if (f.position && *f.position != c.position) continue;
     if (f.annotation && (!c.annotation || c.annotation->label != *f.annotation)) continue;
     if (f.attribute && (!c.attribute || *f.attribute != c.attribute)) continue;
+    if (f.image_type && *f.image_type != c.image_type) continue;
+    if (f.open_option && *f.open_option != c.open_option) continue;
+    if (!f.append_to.empty()) {
+      if (FILE* out = std::fopen(f.append_to.c_str(), "ab")) {
+        std::fputc('x', out);
+        std::fclose(out);
+      }
+    }
     if (f.delay_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(f.delay_ms));
     if (f.result) return f.result;
   }
@@ -287,20 +315,83 @@ int write_file(const std::string& path, const std::string& bytes) {
   return out ? kOk : static_cast<int>(0x8007001Du);
 }
 
-// A one-page PDF of the page's size with a small mark.
-std::string page_pdf(const Page& page) {
-  const double w = page.width * 72.0 / 2540.0, h = page.height * 72.0 / 2540.0;
-  return tavlendo::testing::pages_pdf(
-      {tavlendo::testing::PageSpec("0 0 1 rg 10 10 20 20 re f", "/MediaBox [0 0 " + std::to_string(w) + " " +
-                                                                     std::to_string(h) + "]")});
+// The colour of the n-th annotation of a document (from 0): a box in it marks where the annotation is
+// drawn while annotations are shown.
+std::array<uint8_t, 3> annotation_colour(size_t n) {
+  static constexpr std::array<std::array<uint8_t, 3>, 6> kColours{
+      {{220, 40, 40}, {40, 170, 40}, {40, 40, 220}, {220, 140, 0}, {160, 40, 200}, {0, 170, 170}}};
+  return kColours[n % kColours.size()];
 }
 
-// A white 24-bit bottom-up BMP of the page at `dpi`.
-std::string page_bmp(const Page& page, int dpi) {
-  const int64_t w = std::max<int64_t>(1, static_cast<int64_t>(page.width) * dpi / 2540);
-  const int64_t h = std::max<int64_t>(1, static_cast<int64_t>(page.height) * dpi / 2540);
-  const int64_t row = (w * 3 + 3) / 4 * 4;
-  const int64_t pixels = row * h;
+// The page's top-level annotations with their colours, in document order.
+std::vector<std::pair<const Annotation*, std::array<uint8_t, 3>>> shown_boxes(const Document& doc, const Page& page) {
+  std::vector<std::pair<const Annotation*, std::array<uint8_t, 3>>> out;
+  if (!doc.annotations_shown) return out;
+  for (const Annotation* a : page.annotations) {
+    for (size_t i = 0; i < doc.annotations.size(); ++i) {
+      if (doc.annotations[i].get() == a) out.emplace_back(a, annotation_colour(i));
+    }
+  }
+  return out;
+}
+
+std::string read_whole(const std::string& path, bool* ok) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  *ok = static_cast<bool>(in);
+  return text.str();
+}
+
+// A one-page PDF of the page's size (scaled as the fixture says) with a small blue mark and the shown
+// annotations as filled boxes; or the fixture's own page PDF, as is.
+int page_pdf(const Document& doc, const Page& page, std::string* out) {
+  if (!page.pdf_file.empty()) {
+    bool ok = false;
+    *out = read_whole(page.pdf_file, &ok);
+    return ok ? kOk : E_FILE_NOT_FOUND;
+  }
+  const double w = page.width * 72.0 / 2540.0, h = page.height * 72.0 / 2540.0;
+  std::string content = "0 0 1 rg 10 10 20 20 re f";
+  for (const auto& [a, c] : shown_boxes(doc, page)) {
+    char box[160];
+    std::snprintf(box, sizeof box, "\n%.3f %.3f %.3f rg %.3f %.3f %.3f %.3f re f", c[0] / 255.0, c[1] / 255.0,
+                  c[2] / 255.0, a->x * 72.0 / 2540.0, h - (a->y + a->height) * 72.0 / 2540.0, a->width * 72.0 / 2540.0,
+                  a->height * 72.0 / 2540.0);
+    content += box;
+  }
+  *out = tavlendo::testing::pages_pdf({tavlendo::testing::PageSpec(
+      content, "/MediaBox [0 0 " + std::to_string(w * page.pdf_scale_x) + " " + std::to_string(h * page.pdf_scale_y) + "]")});
+  return kOk;
+}
+
+// The page at `dpi` as RGB rows from the top: white, with the shown annotations as filled boxes.
+struct Raster {
+  int64_t width = 1, height = 1;
+  std::vector<uint8_t> rgb;
+};
+Raster page_raster(const Document& doc, const Page& page, int dpi) {
+  Raster r;
+  r.width = std::max<int64_t>(1, static_cast<int64_t>(page.width) * dpi / 2540);
+  r.height = std::max<int64_t>(1, static_cast<int64_t>(page.height) * dpi / 2540);
+  r.rgb.assign(static_cast<size_t>(r.width * r.height * 3), 0xFF);
+  for (const auto& [a, c] : shown_boxes(doc, page)) {
+    const int64_t x0 = std::clamp<int64_t>(static_cast<int64_t>(a->x) * dpi / 2540, 0, r.width);
+    const int64_t y0 = std::clamp<int64_t>(static_cast<int64_t>(a->y) * dpi / 2540, 0, r.height);
+    const int64_t x1 = std::clamp<int64_t>(static_cast<int64_t>(a->x + a->width) * dpi / 2540, 0, r.width);
+    const int64_t y1 = std::clamp<int64_t>(static_cast<int64_t>(a->y + a->height) * dpi / 2540, 0, r.height);
+    for (int64_t y = y0; y < y1; ++y) {
+      for (int64_t x = x0; x < x1; ++x) std::memcpy(&r.rgb[static_cast<size_t>((y * r.width + x) * 3)], c.data(), 3);
+    }
+  }
+  return r;
+}
+
+// A 24-bit bottom-up BMP of the page at `dpi`.
+std::string page_bmp(const Document& doc, const Page& page, int dpi) {
+  const Raster r = page_raster(doc, page, dpi);
+  const int64_t row = (r.width * 3 + 3) / 4 * 4;
+  const int64_t pixels = row * r.height;
   std::string out(54, '\0');
   auto put32 = [&out](size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
@@ -310,12 +401,56 @@ std::string page_bmp(const Page& page, int dpi) {
   put32(2, static_cast<uint32_t>(54 + pixels));
   put32(10, 54);
   put32(14, 40);
-  put32(18, static_cast<uint32_t>(w));
-  put32(22, static_cast<uint32_t>(h));
+  put32(18, static_cast<uint32_t>(r.width));
+  put32(22, static_cast<uint32_t>(r.height));
   out[26] = 1;
   out[28] = 24;
   put32(34, static_cast<uint32_t>(pixels));
-  out.append(static_cast<size_t>(pixels), static_cast<char>(0xFF));
+  out.reserve(out.size() + static_cast<size_t>(pixels));
+  for (int64_t y = r.height - 1; y >= 0; --y) {
+    const uint8_t* src = &r.rgb[static_cast<size_t>(y * r.width * 3)];
+    for (int64_t x = 0; x < r.width; ++x) {
+      out += static_cast<char>(src[x * 3 + 2]);
+      out += static_cast<char>(src[x * 3 + 1]);
+      out += static_cast<char>(src[x * 3]);
+    }
+    out.append(static_cast<size_t>(row - r.width * 3), '\0');
+  }
+  return out;
+}
+
+// The page at `dpi` as a baseline JPEG, grey when `color` is 0.
+std::string page_jpeg(const Document& doc, const Page& page, int dpi, bool color) {
+  const Raster r = page_raster(doc, page, dpi);
+  jpeg_compress_struct cinfo{};
+  jpeg_error_mgr jerr{};
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_compress(&cinfo);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &buffer, &size);
+  cinfo.image_width = static_cast<JDIMENSION>(r.width);
+  cinfo.image_height = static_cast<JDIMENSION>(r.height);
+  cinfo.input_components = color ? 3 : 1;
+  cinfo.in_color_space = color ? JCS_RGB : JCS_GRAYSCALE;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 85, TRUE);
+  jpeg_start_compress(&cinfo, TRUE);
+  std::vector<uint8_t> line(static_cast<size_t>(r.width * 3));
+  while (cinfo.next_scanline < cinfo.image_height) {
+    const uint8_t* src = &r.rgb[static_cast<size_t>(cinfo.next_scanline * r.width * 3)];
+    if (color) {
+      std::memcpy(line.data(), src, line.size());
+    } else {
+      for (int64_t x = 0; x < r.width; ++x) line[static_cast<size_t>(x)] = static_cast<uint8_t>((src[x * 3] * 3 + src[x * 3 + 1] * 6 + src[x * 3 + 2]) / 10);
+    }
+    JSAMPROW row = line.data();
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  std::string out(reinterpret_cast<const char*>(buffer), size);
+  jpeg_destroy_compress(&cinfo);
+  std::free(buffer);
   return out;
 }
 
@@ -390,7 +525,7 @@ STANDIN_EXPORT int XDW_OpenDocumentHandleW(const char16_t* path, XdwDocumentHand
   } else {
     const auto faults = read_faults(*root);
     if (root->value("delayMs", 0) > 0) std::this_thread::sleep_for(std::chrono::milliseconds((*root)["delayMs"].get<int>()));
-    if (auto f = fault_for(faults, "XDW_OpenDocumentHandleW", {})) {
+    if (auto f = fault_for(faults, "XDW_OpenDocumentHandleW", CallContext{0, 0, nullptr, nullptr, -1, mode->option})) {
       result = *f;
     } else {
       auto doc = build_document(*root);
@@ -522,16 +657,19 @@ STANDIN_EXPORT int XDW_ConvertPageToImageFileW(XdwDocumentHandle handle, int pag
   int result = kOk;
   if (!valid) {
     result = E_INVALIDARG;
-  } else if (auto f = fault_for(doc->faults, "XDW_ConvertPageToImageFileW", {page})) {
+  } else if (auto f = fault_for(doc->faults, "XDW_ConvertPageToImageFileW",
+                                 CallContext{page, 0, nullptr, nullptr, option->image_type})) {
     result = *f;
   } else {
     const Page& p = doc->pages[static_cast<size_t>(page - 1)];
     if (option->image_type == XDW_IMAGE_PDF) {
-      result = write_file(file, page_pdf(p));
+      std::string bytes;
+      result = page_pdf(*doc, p, &bytes);
+      if (result == kOk) result = write_file(file, bytes);
     } else if (option->image_type == XDW_IMAGE_DIB) {
-      result = write_file(file, page_bmp(p, option->dpi));
+      result = write_file(file, page_bmp(*doc, p, option->dpi));
     } else {
-      result = E_UNEXPECTED;  // JPEG pictures are not served
+      result = write_file(file, page_jpeg(*doc, p, option->dpi, option->color == 1));
     }
   }
   log_call("XDW_ConvertPageToImageFileW", std::move(args), result);

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 
@@ -154,6 +155,16 @@ int bridge_main(const std::vector<std::string>& args, BridgeContext& ctx) {
     return finish(ctx, run_verb_result(result, rest[2], false, err));
   }
 
+  // Both outputs are new files: one path for both would leave only the report.
+  {
+    std::error_code e1, e2;
+    const auto pdf = std::filesystem::weakly_canonical(rest[2], e1);
+    const auto report = std::filesystem::weakly_canonical(rest[3], e2);
+    if (!e1 && !e2 && pdf == report) {
+      print(err, "PDFとレポートに同じ書き込み先は使えません: " + rest[3]);
+      return 2;
+    }
+  }
   auto parsed = parse_convert_options(rest.subspan(4));
   if (auto* refused = std::get_if<std::string>(&parsed)) {
     print(err, *refused);

@@ -181,11 +181,10 @@ INSTANTIATE_TEST_SUITE_P(
              "  \"hasText\": false,\n  \"kind\": \"xdw\",\n  \"pageCount\": 0,\n  \"pages\": [],\n"
              "  \"protectType\": 0,\n  \"protected\": false,\n  \"signatures\": 0\n}",
              true},
-        Case{"ConvertAfterLoadNotAvailable", Library::Complete,
-             {"--xdw-bridge", "convert", "{d}/in.xdw", "{d}/o.pdf", "{d}/r.json", "--dpi", "+0300", "--jpeg"}, 1,
-             "PDFの作成に失敗しました: この版ではDocuWorks文書の変換にまだ対応していません\n", "r.json",
-             report_text("null", "pdf", "PDFの作成に失敗しました: この版ではDocuWorks文書の変換にまだ対応していません"),
-             true},
+        // One path for the PDF and the report, however spelt, is refused before the library is touched.
+        Case{"ConvertSamePdfAndReport", Library::Complete,
+             {"--xdw-bridge", "convert", "{d}/in.xdw", "{d}/o.pdf", "{d}/sub/../o.pdf"}, 2,
+             "PDFとレポートに同じ書き込み先は使えません: {d}/sub/../o.pdf\n", "", "", false},
         Case{"ReportCannotBeWritten", Library::Unset,
              {"--xdw-bridge", "inspect", "{d}/in.xdw", "{d}/missing/o.json"}, 3,
              kNotInstalled + "\n結果を書き込めません: {d}/missing/o.json: No such file or directory (os error 2)\n", "",

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "platform/env.hpp"
+#include "xdw/api/calls.hpp"
+#include "xdw/pdfgen/annotations.hpp"
 #include "xdw/xdw_error.hpp"
 
 namespace tavlendo::xdw::convert {
@@ -39,5 +41,27 @@ std::string work_copy_name(const std::string& input);
 // its path. The input must be a regular file (links followed): anything else (a FIFO, a device) is refused
 // with the Io error "ファイルが見つかりません: {input}" before a byte is read. Other failures: Io error.
 Result<std::string> copy_source_to_workdir(const std::string& input, const std::filesystem::path& folder);
+
+// SHA-256 of the file's bytes as 64 lower-case hexadecimal digits, read in blocks of 65,536 bytes. Io error
+// when it cannot be opened or read.
+Result<std::string> hash_source_file(const std::string& path);
+
+// Writes `bytes` to `target` through "~${name}.{uuid}.tmp" beside it (created exclusively, links not
+// followed, synced), then moves it into place without replacing anything: a target that appeared
+// meanwhile fails with Io "File exists (os error 17)" and the temporary file is removed. Missing parent
+// folders are created.
+Result<bool> write_output_file(const std::string& target, const std::string& bytes);
+
+// The name of a page file in the work folder: "page{n}.pdf", "page{n}.jpg", "page{n}_annots.bmp".
+std::filesystem::path page_file(const std::filesystem::path& folder, uint64_t page, std::string_view suffix);
+
+// Renders page `page` with its annotations shown at `dpi` in colour as a bitmap, hides the annotations
+// again and decodes the bitmap. The raster carries `page_width` × `page_height` points as given.
+Result<pdfgen::AnnotationRaster> render_annotation_layer(const api::XdwDocument& document,
+                                                         const std::filesystem::path& folder, uint64_t page,
+                                                         uint32_t dpi, float page_width, float page_height);
+
+// The whole file, or the Io error of the read.
+Result<std::string> read_work_file(const std::filesystem::path& path);
 
 }  // namespace tavlendo::xdw::convert
