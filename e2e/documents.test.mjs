@@ -10,6 +10,7 @@ import { fileURLToPath } from "node:url";
 import { binary, ipc, launch, tempDir } from "./lib/app.mjs";
 import {
   clickDialogButton,
+  dismissToasts,
   ctrlKey,
   dialogTitle,
   documents,
@@ -123,6 +124,246 @@ describe("the main road", () => {
       const entry = await waitFor(app, `document.querySelector('[data-testid="recent-entry"]') && document.querySelector('[data-testid="recent-entry"]').textContent`);
       assert.match(entry, /report\.pdf/);
       assert.match(entry, /4 pages/);
+    } finally {
+      await app.stop();
+    }
+  });
+});
+
+function darkPixels(image, rect) {
+  let dark = 0;
+  for (let y = Math.max(0, Math.floor(rect.top)); y < Math.min(image.height, rect.bottom); y++) {
+    for (let x = Math.max(0, Math.floor(rect.left)); x < Math.min(image.width, rect.right); x++) {
+      const i = (y * image.width + x) * image.channels;
+      if (image.pixels[i] + image.pixels[i + 1] + image.pixels[i + 2] < 3 * 128) dark++;
+    }
+  }
+  return dark;
+}
+
+// Another program changes the file: a different size and time.
+function touchFromOutside(file) {
+  fs.appendFileSync(file, "\n% changed by another program\n");
+  const later = new Date(Date.now() + 5000);
+  fs.utimesSync(file, later, later);
+}
+
+describe("saving", () => {
+  test("the conflict question: cancel keeps the edit, save as writes elsewhere, overwrite forces", async () => {
+    const home = tempDir("conflict");
+    const file = writeTextPdf(path.join(home, "memo.pdf"), [["First line here", "Second line here", "Third line here"]]);
+    const app = await launch({ home, env: EN });
+    try {
+      await openThroughDialog(app, [file]);
+      const id = await waitForPage(app);
+      await markFirstLine(app, id, "underline");
+      touchFromOutside(file);
+
+      await ctrlKey(app, "s");
+      assert.equal(await dialogTitle(app), "The file has changed");
+      await saveScreenshot(app, "conflict-dialog.png");
+      await clickDialogButton(app, "Cancel");
+      await waitFor(app, `!document.querySelector(".tv-dialog")`);
+      assert.equal((await documents(app)).docs[0].dirty, true);
+
+      const copy = path.join(home, "memo-copy.pdf");
+      answerDialogs(app, [copy]);
+      await ctrlKey(app, "s");
+      await dialogTitle(app);
+      await clickDialogButton(app, "Save as");
+      await waitForToast(app, /^Saved memo-copy\.pdf/);
+      assert.equal(await title(app), "memo-copy.pdf - Tavlendo");
+      assert.deepEqual(qpdfAnnots(copy), ["/Underline"]);
+      assert.deepEqual(qpdfAnnots(file), [], "the changed original is untouched");
+
+      await selectLine(app, id, 0, 1, 8);
+      await (await app.findElement('[data-testid="markup-strikeout"]')).click();
+      await waitFor(app, `window.__tvDocuments().docs[0].dirty`);
+      await dismissToasts(app);
+      touchFromOutside(copy);
+      await ctrlKey(app, "s");
+      await dialogTitle(app);
+      await clickDialogButton(app, "Overwrite");
+      await waitForToast(app, /^Saved memo-copy\.pdf/);
+      assert.deepEqual(qpdfAnnots(copy).sort(), ["/StrikeOut", "/Underline"]);
+      await waitFor(app, `!window.__tvDocuments().docs[0].dirty`);
+    } finally {
+      await app.stop();
+    }
+  });
+
+  test("a password-protected PDF: a wrong and then the right password, saved again with it", async () => {
+    const home = tempDir("password");
+    const file = path.join(home, "locked.pdf");
+    fs.copyFileSync(path.join(corpus, "py-pdf-sample-files", "libreoffice-writer-password.pdf"), file);
+    const app = await launch({ home, env: EN });
+    try {
+      await openThroughDialog(app, [file]);
+      const field = await app.findElement('[data-testid="password-form"] input[type="password"]');
+      await field.sendKeys("wrong\uE007");
+      await waitFor(app, `document.querySelector(".tv-password-wrong") && document.querySelector(".tv-password-wrong").textContent === "The password is incorrect."`, 20000, "the wrong-password line");
+      const again = await app.findElement('[data-testid="password-form"] input[type="password"]');
+      await again.sendKeys("openpassword\uE007");
+      const id = await waitForPage(app);
+      assert.equal((await documents(app)).docs[0].password, "openpassword");
+
+      const target = path.join(home, "locked-again.pdf");
+      answerDialogs(app, [target]);
+      await ctrlKey(app, "S", { shift: true });
+      await waitForToast(app, /^Saved locked-again\.pdf/);
+      assert.ok(id);
+      const check = spawnSync("qpdf", ["--password=openpassword", "--check", target]);
+      assert.equal(check.status, 0, String(check.stdout) + String(check.stderr));
+      const locked = spawnSync("qpdf", ["--check", target]);
+      assert.notEqual(locked.status, 0, "the saved copy still needs its password");
+    } finally {
+      await app.stop();
+    }
+  });
+});
+
+describe("closing with unsaved changes", () => {
+  test("a tab: cancel keeps it, don't save drops the edit, save writes it", async () => {
+    const home = tempDir("close");
+    const a = writeTextPdf(path.join(home, "a.pdf"), [["Alpha line one"]]);
+    const b = writeTextPdf(path.join(home, "b.pdf"), [["Bravo line one"]]);
+    const app = await launch({ home, env: EN });
+    try {
+      await openThroughDialog(app, [a]);
+      const idA = await waitForPage(app);
+      await markFirstLine(app, idA);
+      await (await app.findElement(`[data-document-id="${idA}"] [data-testid="tab-close"]`)).click();
+      assert.equal(await dialogTitle(app), "Save the changes?");
+      await saveScreenshot(app, "unsaved-dialog.png");
+      await clickDialogButton(app, "Cancel");
+      await waitFor(app, `!document.querySelector(".tv-dialog")`);
+      assert.equal((await documents(app)).docs.length, 1);
+
+      await (await app.findElement(`[data-document-id="${idA}"] [data-testid="tab-close"]`)).click();
+      await clickDialogButton(app, "Don't save");
+      await waitFor(app, `window.__tvDocuments().docs.length === 0`);
+      assert.deepEqual(qpdfAnnots(a), []);
+      assert.equal(await title(app), "Tavlendo");
+
+      await openThroughDialog(app, [b]);
+      const idB = await waitForPage(app);
+      await markFirstLine(app, idB);
+      await ctrlKey(app, "w");
+      await clickDialogButton(app, "Save");
+      await waitFor(app, `window.__tvDocuments().docs.length === 0`);
+      assert.deepEqual(qpdfAnnots(b), ["/Highlight"]);
+    } finally {
+      await app.stop();
+    }
+  });
+
+  test("the window: the close request asks first, a refusal keeps the window, don't save closes it", async () => {
+    const home = tempDir("winclose");
+    const a = writeTextPdf(path.join(home, "a.pdf"), [["Alpha line one"]]);
+    const app = await launch({ home, env: EN });
+    try {
+      await openThroughDialog(app, [a]);
+      const id = await waitForPage(app);
+      await markFirstLine(app, id);
+      await ipc(app, encodeURIComponent("plugin:window|close"));
+      assert.equal(await dialogTitle(app), "Save the changes?");
+      await clickDialogButton(app, "Cancel");
+      await waitFor(app, `!document.querySelector(".tv-dialog")`);
+      assert.ok((await app.windowHandles()).includes(app.mainHandle), "the window stays after a refusal");
+
+      await ipc(app, encodeURIComponent("plugin:window|close"));
+      await clickDialogButton(app, "Don't save");
+      let handles = [app.mainHandle];
+      for (let i = 0; i < 200 && handles.includes(app.mainHandle); i++) {
+        await new Promise((resolve) => setTimeout(resolve, 50));
+        handles = await app.windowHandles().catch(() => []);
+      }
+      assert.ok(!handles.includes(app.mainHandle), "the page destroyed its window");
+      assert.deepEqual(qpdfAnnots(a), []);
+    } finally {
+      await app.stop().catch(() => undefined);
+    }
+  });
+});
+
+describe("documents arriving", () => {
+  test("a Japanese document without embedded fonts is drawn with dark text", async () => {
+    const app = await launch({ env: { LANGUAGE: "ja_JP" } });
+    try {
+      const file = path.join(app.home, "noembed-sjis.pdf");
+      fs.copyFileSync(path.join(corpus, "pdfjs", "noembed-sjis.pdf"), file);
+      await openThroughDialog(app, [file]);
+      const id = await waitForPage(app);
+      // Wait for the tiles too: the sharp picture is drawn over the first one.
+      await waitFor(app, `[...document.querySelectorAll('.tv-page[data-tv-document-id="${id}"][data-page-index="0"] img')].every((i) => i.complete && i.naturalWidth > 0)`);
+      const rect = await app.execute(`const r = document.querySelector('.tv-page[data-page-index="0"]').getBoundingClientRect();
+        return { left: r.left, top: r.top, right: r.right, bottom: Math.min(r.bottom, innerHeight) };`);
+      const image = await saveScreenshot(app, "viewer-japanese.png");
+      assert.ok(darkPixels(image, rect) > 150, `the page shows dark text (${darkPixels(image, rect)} dark pixels)`);
+      assert.equal(await title(app), "noembed-sjis.pdf - Tavlendo");
+    } finally {
+      await app.stop();
+    }
+  });
+
+  test("a text file named .pdf shows the open-failed panel and its tab stays", async () => {
+    const app = await launch({ env: EN });
+    try {
+      const file = path.join(app.home, "notes.pdf");
+      fs.writeFileSync(file, "just some notes, not a PDF\n");
+      await openThroughDialog(app, [file]);
+      const detail = await waitFor(app, `document.querySelector('[data-testid="open-failed"]') && document.querySelector('[data-testid="open-failed"]').textContent`);
+      assert.match(detail, /This PDF could not be opened/);
+      assert.equal((await documents(app)).docs.length, 1);
+      await saveScreenshot(app, "open-failed.png");
+    } finally {
+      await app.stop();
+    }
+  });
+
+  test("twenty documents per window: the twenty-first is refused and leaves no tab", async () => {
+    const app = await launch({ env: EN });
+    try {
+      const files = [];
+      for (let i = 1; i <= 21; i++) files.push(writeTextPdf(path.join(app.home, `doc-${String(i).padStart(2, "0")}.pdf`), [[`Document ${i}`]]));
+      await openThroughDialog(app, files.slice(0, 20));
+      await waitFor(app, `window.__tvDocuments().docs.filter((d) => d.pageCount === 1).length === 20`, 60000, "twenty open documents");
+      await openThroughDialog(app, [files[20]]);
+      const toast = await waitForToast(app, /^Could not open/);
+      assert.match(toast, /Maximum number of documents \(20\)/);
+      assert.equal((await documents(app)).docs.length, 20);
+      assert.equal((await app.findElements('[data-testid="doc-tab"]')).length, 20);
+    } finally {
+      await app.stop();
+    }
+  });
+
+  test("from a second launch and from a drop; a path already open shows its tab", async () => {
+    const home = tempDir("arrive");
+    const first = writeTextPdf(path.join(home, "first.pdf"), [["First document"]]);
+    const second = writeTextPdf(path.join(home, "second.pdf"), [["Second document"]]);
+    const env = { ...EN, TAVLENDO_TEST_SINGLE_INSTANCE: "1" };
+    const app = await launch({ home, env });
+    try {
+      await documents(app);
+      const launched = spawnSync(binary, [first], {
+        env: { ...process.env, ...env, LOCALAPPDATA: home, NO_AT_BRIDGE: "1" },
+        timeout: 20000,
+      });
+      assert.equal(launched.status, 0, String(launched.stderr));
+      await waitFor(app, `window.__tvDocuments().docs.length === 1`, 20000, "the handed-over document");
+      await waitForPage(app);
+      assert.equal(await title(app), "first.pdf - Tavlendo");
+
+      await app.execute(`dispatchEvent(new CustomEvent("tv-drag-drop", { detail: { type: "drop", paths: arguments[0] } }))`, [second, "/tmp/readme.txt"]);
+      await waitFor(app, `window.__tvDocuments().docs.length === 2`);
+      await waitForPage(app);
+      assert.equal(await title(app), "second.pdf - Tavlendo");
+
+      await app.execute(`dispatchEvent(new CustomEvent("tv-drag-drop", { detail: { type: "drop", paths: arguments[0] } }))`, [first]);
+      await waitFor(app, `window.__tvDocuments().view.id === window.__tvDocuments().docs[0].id`);
+      assert.equal((await documents(app)).docs.length, 2);
+      assert.equal(await title(app), "first.pdf - Tavlendo");
     } finally {
       await app.stop();
     }

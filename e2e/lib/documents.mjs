@@ -34,10 +34,11 @@ export async function documents(app) {
 // The active document view's first drawn page (the page element exists once the viewer laid it out;
 // its picture once the render layer's image loaded).
 export function waitForPage(app, documentId = null, pageIndex = 0) {
-  const scope = documentId ? `[data-tv-document-id="${documentId}"]` : "";
+  // Without an id: the document the window shows.
+  const id = documentId ? JSON.stringify(documentId) : `(window.__tvDocuments && window.__tvDocuments().view.id)`;
   return waitFor(
     app,
-    `(() => { const p = document.querySelector('.tv-page${scope}[data-page-index="${pageIndex}"]');
+    `(() => { const p = document.querySelector('.tv-page[data-tv-document-id="' + ${id} + '"][data-page-index="${pageIndex}"]');
       const img = p && p.querySelector('img');
       return p && p.offsetParent !== null && img && img.complete && img.naturalWidth > 0 ? p.dataset.tvDocumentId : null; })()`,
     60000,
@@ -68,6 +69,11 @@ export async function clickDialogButton(app, label) {
 
 export function dialogTitle(app) {
   return waitFor(app, `document.querySelector(".tv-dialog h2") && document.querySelector(".tv-dialog h2").textContent`, 10000, "a dialog");
+}
+
+export async function dismissToasts(app) {
+  await app.execute(`document.querySelectorAll(".tv-toast button").forEach((b) => b.click())`);
+  await waitFor(app, `!document.querySelector(".tv-toast")`, 10000, "no toasts");
 }
 
 export function toastTexts(app) {
