@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# IPC throughput benchmark in the real window (see bench.mjs). Usage: e2e/bench.sh [build folder]
+# Benchmarks in the real window: IPC throughput (bench.mjs), then opening and saving a large
+# document (bench_documents.mjs). Usage: e2e/bench.sh [build folder]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 export TAVLENDO_BUILD_DIR=${1:-build}
 export NO_AT_BRIDGE=1
-exec xvfb-run -a -s "-screen 0 1920x1200x24" dbus-run-session -- node e2e/bench.mjs
+xvfb-run -a -s "-screen 0 1920x1200x24" dbus-run-session -- node e2e/bench.mjs
+exec xvfb-run -a -s "-screen 0 1920x1200x24" dbus-run-session -- node e2e/bench_documents.mjs

@@ -21,6 +21,7 @@ import {
   waitFor,
   waitForPage,
   waitForToast,
+  waitForWindowClosed,
 } from "./lib/documents.mjs";
 import { decodePng, distinctColours } from "./lib/png.mjs";
 import { writeTextPdf } from "./lib/text_pdf.mjs";
@@ -273,12 +274,7 @@ describe("closing with unsaved changes", () => {
 
       await ipc(app, encodeURIComponent("plugin:window|close"));
       await clickDialogButton(app, "Don't save");
-      let handles = [app.mainHandle];
-      for (let i = 0; i < 200 && handles.includes(app.mainHandle); i++) {
-        await new Promise((resolve) => setTimeout(resolve, 50));
-        handles = await app.windowHandles().catch(() => []);
-      }
-      assert.ok(!handles.includes(app.mainHandle), "the page destroyed its window");
+      assert.ok(await waitForWindowClosed(app), "the page destroyed its window");
       assert.deepEqual(qpdfAnnots(a), []);
     } finally {
       await app.stop().catch(() => undefined);

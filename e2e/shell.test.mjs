@@ -176,12 +176,8 @@ describe("shell operations", () => {
     try {
       // The window may be gone before the call's answer comes back.
       await ipc(closing, encodeURIComponent("plugin:window|close")).catch(() => undefined);
-      let handles = [closing.mainHandle];
-      for (let i = 0; i < 200 && handles.includes(closing.mainHandle); i++) {
-        await new Promise((r) => setTimeout(r, 50));
-        handles = await closing.windowHandles().catch(() => []);
-      }
-      assert.ok(!handles.includes(closing.mainHandle), "the page destroyed the window");
+      const { waitForWindowClosed } = await import("./lib/documents.mjs");
+      assert.ok(await waitForWindowClosed(closing), "the page destroyed the window");
     } finally {
       await closing.stop().catch(() => undefined);
     }

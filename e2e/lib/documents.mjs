@@ -128,3 +128,14 @@ export function invoke(app, command, args = {}) {
   return app.executeAsync(`const [command, args, done] = arguments;
     window.__tvTest.invoker.call(command, args).then((v) => done({ v }), (e) => done({ error: String(e && e.message || e), code: e && e.code }));`, command, args);
 }
+
+// Waits until the window main is gone (the page destroyed it); true when it went.
+export async function waitForWindowClosed(app, ms = 10000) {
+  const started = Date.now();
+  for (;;) {
+    const handles = await app.windowHandles().catch(() => []);
+    if (!handles.includes(app.mainHandle)) return true;
+    if (Date.now() - started > ms) return false;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}

@@ -88,6 +88,7 @@ export function createDocumentActions(platform: PlatformAdapter, documents: Docu
     });
     try {
       const outcome = await viewer.open(id, file.name, file.bytes, password);
+      performance.mark("tv-open-loaded");
       if (outcome.kind === "failed") return { id, created: true, opened: false };
       documents.update(id, { pageCount: outcome.pageCount });
       if (file.path) platform.markOpened(file.path, outcome.pageCount).catch((failure) => console.warn("mark_opened failed", failure));
@@ -144,7 +145,11 @@ export function createDocumentActions(platform: PlatformAdapter, documents: Docu
         continue;
       }
       try {
-        await openFile(await platform.openPath(path));
+        // Marks for the benchmark: reading the file, then the engine's load in openFile.
+        performance.mark("tv-open-read-start");
+        const file = await platform.openPath(path);
+        performance.mark("tv-open-read-end");
+        await openFile(file);
       } catch (failure) {
         showToast(translate("support.documents.openPathFailed", { path, detail: errorDetail(failure) }), "error");
       }
