@@ -19,6 +19,9 @@ import { nextView, windowTitle } from "./workspaceRules";
 
 export const WINDOW_TITLE = "Tavlendo";
 
+// The start-up documents are asked for once per page, however often the workspace mounts.
+let startupRequested = false;
+
 function useVersion(platform: PlatformAdapter): string | null {
   const [version, setVersion] = useState<string | null>(null);
   useEffect(() => {
@@ -198,6 +201,13 @@ export function Workspace({ platform }: { platform: PlatformAdapter }) {
   // Start-up documents (window "main", once per page), second launches, drops and the close request.
   useEffect(() => {
     if (!actions) return;
+    if (platform.isFirstWindow() && !startupRequested) {
+      startupRequested = true;
+      platform.startupFiles().then(
+        (paths) => Array.isArray(paths) && paths.length > 0 && void actions.openPaths(paths),
+        (failure) => console.error("startup_files failed", failure),
+      );
+    }
     const stops = [
       platform.onOpenFiles((paths) => void actions.openPaths(paths)),
       platform.onFileDrop((sources) => void actions.openSources(sources)),
