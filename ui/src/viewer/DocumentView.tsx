@@ -611,7 +611,7 @@ function SearchPanel({ documentId, onClose }: { documentId: string; onClose: () 
         {results.map((result, index) => (
           <li key={`${result.pageIndex}-${result.charIndex}`}>
             <button
-              className={index === state.activeResultIndex ? "tv-search-result tv-search-result-active" : "tv-search-result"}
+              className={index === state.activeResultIndex ? "tv-plain-button tv-search-result tv-search-result-active" : "tv-plain-button tv-search-result"}
               onClick={() => search && showResult(search.goToResult(index))}
             >
               <span className="tv-search-page">{t("viewer.pageLabel", { page: result.pageIndex + 1 })}</span>

@@ -73,7 +73,7 @@ function RecentFiles({ platform, actions }: { platform: PlatformAdapter; actions
           const exists = file.exists !== false;
           return (
             <li key={path} className="tv-recent-item">
-              <button className="tv-recent-open" disabled={!exists} onClick={() => void actions.openPaths([path])} data-testid="recent-entry">
+              <button className="tv-plain-button tv-recent-open" disabled={!exists} onClick={() => void actions.openPaths([path])} data-testid="recent-entry">
                 <FileText size={20} aria-hidden="true" />
                 <span className="tv-recent-text">
                   <span className="tv-recent-name">{String(file.name ?? "")}</span>
@@ -136,7 +136,7 @@ function DocumentTab({ record, active, documents, actions }: { record: DocumentR
         }
       }}
     >
-      <button className="tv-doctab-main" onClick={() => documents.show({ kind: "doc", id: record.id })}>
+      <button className="tv-plain-button tv-doctab-main" onClick={() => documents.show({ kind: "doc", id: record.id })}>
         <FileText size={14} aria-hidden="true" />
         <span className="tv-doctab-name">{record.name}</span>
         {record.dirty && (
