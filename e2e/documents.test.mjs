@@ -85,6 +85,19 @@ describe("the main road", () => {
       await app.pressKeys(["\uE011"]);
       await waitFor(app, `document.querySelector('[data-testid="page-box"]').value === "1"`, 10000, "page 1");
 
+      // Zoom: Ctrl+= steps in, the zoom box sets a level, fit width fills the view's width.
+      const zoomText = () => app.execute(`return document.querySelector('[data-testid="zoom-box"] option[value="current"]').textContent`);
+      const fitted = await zoomText();
+      await ctrlKey(app, "=");
+      await waitFor(app, `document.querySelector('[data-testid="zoom-box"] option[value="current"]').textContent !== ${JSON.stringify(fitted)}`, 10000, "zoom in");
+      await (await app.findElement('[data-testid="zoom-box"] option[value="2"]')).click();
+      await waitFor(app, `document.querySelector('[data-testid="zoom-box"] option[value="current"]').textContent === "200%"`, 10000, "200 %");
+      await (await app.findElement('[aria-label="Fit width"]')).click();
+      await waitFor(app, `(() => { const v = document.querySelector(".tv-viewport"); const p = document.querySelector('.tv-page[data-page-index="0"]');
+        return p && Math.abs(v.clientWidth - 32 - p.getBoundingClientRect().width) < 4; })()`, 10000, "the page as wide as the view");
+      await (await app.findElement('[aria-label="Fit page"]')).click();
+      await waitFor(app, `document.querySelector('[data-testid="zoom-box"] option[value="current"]').textContent === ${JSON.stringify(fitted)}`, 10000, "fit page again");
+
       // Search: Ctrl+F opens the panel; choosing the result shows its page.
       await ctrlKey(app, "f");
       const query = await app.findElement(".tv-search-input");
