@@ -271,6 +271,37 @@ describe("closing with unsaved changes", () => {
     }
   });
 
+  test("closing several tabs from a tab's menu stops at the first refusal", async () => {
+    const home = tempDir("closemany");
+    const files = ["a", "b", "c"].map((n) => writeTextPdf(path.join(home, `${n}.pdf`), [[`Document ${n} here`]]));
+    const app = await launch({ home, env: EN });
+    try {
+      await openThroughDialog(app, files);
+      await waitFor(app, `window.__tvDocuments().docs.filter((d) => d.pageCount === 1).length === 3`);
+      const [a, b] = (await documents(app)).docs.map((d) => d.id);
+      await (await app.findElement(`[data-testid="doc-tab"][data-document-id="${b}"] .tv-doctab-main`)).click();
+      await markFirstLine(app, await waitForPage(app, b));
+      const menuOn = async (id, item) => {
+        const tab = await app.findElement(`[data-testid="doc-tab"][data-document-id="${id}"]`);
+        await app.performActions([{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [
+          { type: "pointerMove", origin: tab.toJSON(), x: 0, y: 0 }, { type: "pointerDown", button: 2 }, { type: "pointerUp", button: 2 }] }]);
+        await app.releaseActions();
+        const entries = await app.findElements('[data-testid="tab-menu"] button');
+        for (const entry of entries) if ((await entry.text()) === item) return entry.click();
+        throw new Error(`no menu entry ${item}`);
+      };
+      await menuOn(a, "Close other tabs");
+      await clickDialogButton(app, "Cancel");
+      await waitFor(app, `!document.querySelector(".tv-dialog")`);
+      assert.equal((await documents(app)).docs.length, 3, "the refusal stopped the closing");
+      await menuOn(b, "Close tabs to the right");
+      await waitFor(app, `window.__tvDocuments().docs.length === 2`);
+      assert.deepEqual((await documents(app)).docs.map((d) => d.id), [a, b]);
+    } finally {
+      await app.stop();
+    }
+  });
+
   test("the window: the close request asks first, a refusal keeps the window, don't save closes it", async () => {
     const home = tempDir("winclose");
     const a = writeTextPdf(path.join(home, "a.pdf"), [["Alpha line one"]]);

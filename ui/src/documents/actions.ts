@@ -369,6 +369,16 @@ export function createDocumentActions(platform: PlatformAdapter, documents: Docu
     return !documents.docs().some(isBusy);
   }
 
+  // Closes the documents one after the other, each shown first; stops at the first refusal.
+  async function closeMany(ids: string[]): Promise<boolean> {
+    for (const id of ids) {
+      if (!documents.get(id)) continue;
+      documents.show({ kind: "doc", id });
+      if (!(await close(id))) return false;
+    }
+    return true;
+  }
+
   let closingWindow = false;
   // The shell's close request: a window without busy documents closes at once; otherwise their
   // closes run first and the window stays after a refusal.
@@ -395,6 +405,7 @@ export function createDocumentActions(platform: PlatformAdapter, documents: Docu
     save,
     saveAs,
     close,
+    closeMany,
     onWindowCloseRequest,
     saving: (id: string) => locks.current(id) !== undefined,
   };

@@ -3,7 +3,7 @@
 import { useRegistry } from "@embedpdf/core/react";
 import { useAnnotationCapability } from "@embedpdf/plugin-annotation/react";
 import { FileText, FolderOpen, RefreshCw, X } from "lucide-react";
-import { useEffect, useMemo, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useStore } from "zustand";
 import { createDocumentActions, type DocumentActions } from "../documents/actions";
 import { createDocumentStore, type DocumentRecord, type DocumentStore, type DocumentView } from "../documents/documentStore";
@@ -121,10 +121,73 @@ export function HomeView({ version, platform, actions }: { version: string | nul
   );
 }
 
-function DocumentTab({ record, active, documents, actions }: { record: DocumentRecord; active: boolean; documents: DocumentStore; actions: DocumentActions }) {
+interface TabMenu {
+  id: string;
+  x: number;
+  y: number;
+}
+
+function TabContextMenu({ menu, documents, actions, onDone }: { menu: TabMenu; documents: DocumentStore; actions: DocumentActions; onDone: () => void }) {
   const t = useT();
+  const ids = documents.docs().map((d) => d.id);
+  const at = ids.indexOf(menu.id);
+  useEffect(() => {
+    const close = () => onDone();
+    window.addEventListener("pointerdown", close);
+    window.addEventListener("blur", close);
+    return () => {
+      window.removeEventListener("pointerdown", close);
+      window.removeEventListener("blur", close);
+    };
+  }, [onDone]);
+  const run = (list: string[]) => {
+    onDone();
+    void actions.closeMany(list);
+  };
+  return (
+    <div className="tv-context-menu" role="menu" style={{ left: menu.x, top: menu.y }} onPointerDown={(e) => e.stopPropagation()} data-testid="tab-menu">
+      <button className="tv-plain-button tv-context-item" role="menuitem" onClick={() => run([menu.id])}>
+        {t("company038.close")}
+      </button>
+      {ids.length > 1 && (
+        <button className="tv-plain-button tv-context-item" role="menuitem" onClick={() => run(ids.filter((id) => id !== menu.id))}>
+          {t("company038.closeOthers")}
+        </button>
+      )}
+      {at >= 0 && at < ids.length - 1 && (
+        <button className="tv-plain-button tv-context-item" role="menuitem" onClick={() => run(ids.slice(at + 1))}>
+          {t("company038.closeRight")}
+        </button>
+      )}
+    </div>
+  );
+}
+
+function DocumentTab({
+  record,
+  active,
+  documents,
+  actions,
+  onMenu,
+}: {
+  record: DocumentRecord;
+  active: boolean;
+  documents: DocumentStore;
+  actions: DocumentActions;
+  onMenu: (menu: TabMenu) => void;
+}) {
+  const t = useT();
+  const tab = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (active) tab.current?.scrollIntoView({ block: "nearest", inline: "nearest" });
+  }, [active]);
   return (
     <div
+      ref={tab}
+      onContextMenu={(e) => {
+        e.preventDefault();
+        onMenu({ id: record.id, x: e.clientX, y: e.clientY });
+      }}
       className={active ? "tv-doctab tv-doctab-active" : "tv-doctab"}
       title={record.path ?? record.name}
       data-testid="doc-tab"
@@ -170,6 +233,8 @@ export function Workspace({ platform }: { platform: PlatformAdapter }) {
   const view = useStore(documents.store, (s) => s.view);
   const activeRecord = view.kind === "doc" ? docs.find((d) => d.id === view.id) : undefined;
   const { provides: annotation } = useAnnotationCapability();
+  const [tabMenu, setTabMenu] = useState<TabMenu | null>(null);
+  const closeTabMenu = useCallback(() => setTabMenu(null), []);
 
   useEffect(() => {
     if (navigator.webdriver !== true) return;
@@ -251,12 +316,21 @@ export function Workspace({ platform }: { platform: PlatformAdapter }) {
         >
           {t("core.open")}
         </button>
-        <div className="tv-doctabs" role="tablist">
+        <div
+          className="tv-doctabs"
+          role="tablist"
+          onWheel={(e) => {
+            // The strip scrolls sideways with the wheel (the larger of the two deltas), not with Ctrl.
+            if (e.ctrlKey) return;
+            e.currentTarget.scrollLeft += Math.abs(e.deltaX) > Math.abs(e.deltaY) ? e.deltaX : e.deltaY;
+          }}
+        >
           {actions &&
             docs.map((record) => (
-              <DocumentTab key={record.id} record={record} active={activeRecord?.id === record.id} documents={documents} actions={actions} />
+              <DocumentTab key={record.id} record={record} active={activeRecord?.id === record.id} documents={documents} actions={actions} onMenu={setTabMenu} />
             ))}
         </div>
+        {actions && tabMenu && <TabContextMenu menu={tabMenu} documents={documents} actions={actions} onDone={closeTabMenu} />}
         {actions && (
           <button className="tv-icon-button" title={t("company038.openShortcut")} aria-label={t("company038.openShortcut")} onClick={() => void actions.pickAndOpen()} data-testid="open-button">
             <FolderOpen size={18} />

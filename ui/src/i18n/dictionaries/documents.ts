@@ -13,6 +13,9 @@ export const documents: Rows = {
   "core.removeRecent": ["一覧から外す", "Remove from the list", "Жагсаалтаас хасах"],
   "core.closeShortcut": ["閉じる (Ctrl+W)", "Close (Ctrl+W)", "Хаах (Ctrl+W)"],
   "company038.dirty": ["未保存の変更があります", "Unsaved changes", "Хадгалаагүй өөрчлөлт байна"],
+  "company038.close": ["閉じる", "Close", "Хаах"],
+  "company038.closeOthers": ["ほかのタブを閉じる", "Close other tabs", "Бусад табыг хаах"],
+  "company038.closeRight": ["右側のタブを閉じる", "Close tabs to the right", "Баруун талын табуудыг хаах"],
   "company038.openShortcut": ["開く (Ctrl+O)", "Open (Ctrl+O)", "Нээх (Ctrl+O)"],
 
   "support.documents.openFailed": ["開けませんでした: {{detail}}", "Could not open: {{detail}}", "Нээж чадсангүй: {{detail}}"],
