@@ -109,3 +109,20 @@ describe("closing", () => {
     expect(save).toHaveBeenCalledTimes(saves);
   });
 });
+
+describe("reloading", () => {
+  test("reloadWith reopens the same id with the stored password, raises the revision and releases the guard", async () => {
+    const opened: Array<[string, string | null]> = [];
+    const viewer = { ...fakeViewer(), open: async (id: string, _n: string, _b: Uint8Array, password: string | null) => {
+      opened.push([id, password]);
+      return { kind: "loaded" as const, pageCount: 7 };
+    } };
+    const platform = { kind: "desktop" } as unknown as PlatformAdapter;
+    const documents = createDocumentStore();
+    documents.add({ id: "d", name: "a.pdf", path: "/a.pdf", snapshot: null, dirty: false, pageCount: 1, password: "pw", saving: false, suggestedDir: null });
+    const actions = createDocumentActions(platform, documents, viewer, { settleMs: 0, retryMs: 0 });
+    await actions.reloadWith("d", new Uint8Array([1]), { dirty: true });
+    expect(opened).toEqual([["d", "pw"]]);
+    expect(documents.get("d")).toMatchObject({ pageCount: 7, renderRevision: 1, replacing: false, processing: 0, dirty: true });
+  });
+});

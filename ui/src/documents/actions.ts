@@ -6,7 +6,7 @@ import { NativeError } from "../platform/errors";
 import { extensionOf, IMAGE_EXTENSIONS } from "../platform/files";
 import type { DropSource, FileSnapshot, OpenedFile, PlatformAdapter, SaveResult } from "../platform/types";
 import type { ViewerBridge } from "../viewer/bridge";
-import { isBusy, type DocumentStore } from "./documentStore";
+import { isBusy, type DocumentRecord, type DocumentStore } from "./documentStore";
 import { pendingPageChanges } from "./pendingPageChanges";
 import { SaveLocks } from "./saveLock";
 
@@ -369,6 +369,42 @@ export function createDocumentActions(platform: PlatformAdapter, documents: Docu
     return !documents.docs().some(isBusy);
   }
 
+  // Replaces a document's content with new bytes under a processing guard; the view redraws.
+  async function reloadWith(id: string, bytes: Uint8Array, patch: Partial<DocumentRecord> = {}): Promise<void> {
+    const record = documents.get(id);
+    if (!record) return;
+    const release = documents.guard(id);
+    const wasView = documents.view().kind === "doc" && (documents.view() as { id: string }).id === id;
+    documents.update(id, { replacing: true });
+    try {
+      await viewer.close(id).catch((failure) => console.warn("viewer close failed", failure));
+      const outcome = await viewer.open(id, record.name, bytes, record.password);
+      const current = documents.get(id);
+      if (!current) return;
+      documents.update(id, {
+        ...patch,
+        pageCount: outcome.kind === "loaded" ? outcome.pageCount : current.pageCount,
+        renderRevision: current.renderRevision + 1,
+      });
+      if (wasView) documents.show({ kind: "doc", id });
+    } finally {
+      documents.update(id, { replacing: false });
+      release();
+    }
+  }
+
+  // The slow-opening notice's retry: the file read again from its path.
+  async function retryOpen(id: string): Promise<void> {
+    const path = documents.get(id)?.path;
+    if (!path) return;
+    try {
+      const file = await platform.openPath(path);
+      await reloadWith(id, file.bytes, { snapshot: file.snapshot });
+    } catch (failure) {
+      showToast(translate("viewer.openErrorDetail", { error: errorDetail(failure) }), "error");
+    }
+  }
+
   // Closes the documents one after the other, each shown first; stops at the first refusal.
   async function closeMany(ids: string[]): Promise<boolean> {
     for (const id of ids) {
@@ -406,6 +442,8 @@ export function createDocumentActions(platform: PlatformAdapter, documents: Docu
     saveAs,
     close,
     closeMany,
+    reloadWith,
+    retryOpen,
     onWindowCloseRequest,
     saving: (id: string) => locks.current(id) !== undefined,
   };

@@ -94,16 +94,17 @@ export function DocumentView({ documentId, active, documents, actions }: ViewPro
   if (!state || state.status !== "loaded" || record.replacing) {
     return (
       <section className="tv-docview" style={hidden} data-testid="document-view" data-document-id={documentId}>
-        <Opening onClose={() => void actions.close(documentId)} />
+        <Opening onClose={() => void actions.close(documentId)} onRetry={record.path ? () => void actions.retryOpen(documentId) : undefined} />
       </section>
     );
   }
   return <LoadedView documentId={documentId} active={active} record={record} actions={actions} documents={documents} />;
 }
 
-function Opening({ onClose }: { onClose: () => void }) {
+function Opening({ onClose, onRetry }: { onClose: () => void; onRetry?: () => void }) {
   const t = useT();
   const [slow, setSlow] = useState(false);
+  const [retried, setRetried] = useState(false);
   useEffect(() => {
     const timer = setTimeout(() => setSlow(true), SLOW_OPEN_MS);
     return () => clearTimeout(timer);
@@ -112,12 +113,24 @@ function Opening({ onClose }: { onClose: () => void }) {
     <div className="tv-doc-state" role="status">
       <Loader2 className="tv-spin" size={28} aria-hidden="true" />
       <p>{t("viewer.opening")}</p>
-      {slow && (
+      {slow && !retried && (
         <>
           <p>{t("viewer.openingSlow")}</p>
-          <button className="tv-button" onClick={onClose}>
-            {t("viewer.close")}
-          </button>
+          <div className="tv-password-buttons">
+            <button className="tv-button" onClick={onClose}>
+              {t("viewer.close")}
+            </button>
+            <button
+              className="tv-button"
+              onClick={() => {
+                // The notice hides; a retry that fails leaves the spinner without it.
+                setRetried(true);
+                onRetry?.();
+              }}
+            >
+              {t("viewer.retry")}
+            </button>
+          </div>
         </>
       )}
     </div>
