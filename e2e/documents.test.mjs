@@ -84,9 +84,24 @@ describe("the main road", () => {
       await waitFor(app, `document.querySelector('[data-testid="page-box"]').value === "3"`, 10000, "page 3");
       await app.pressKeys(["\uE011"]);
       await waitFor(app, `document.querySelector('[data-testid="page-box"]').value === "1"`, 10000, "page 1");
+      // The arrow keys go to the next and previous page; End to the last.
+      await app.pressKeys(["\uE014"]);
+      await waitFor(app, `document.querySelector('[data-testid="page-box"]').value === "2"`, 10000, "page 2 by the right arrow");
+      await app.pressKeys(["\uE012"]);
+      await waitFor(app, `document.querySelector('[data-testid="page-box"]').value === "1"`, 10000, "page 1 by the left arrow");
+      await app.pressKeys(["\uE010"]);
+      await waitFor(app, `document.querySelector('[data-testid="page-box"]').value === "4"`, 10000, "the last page by End");
+
+      // Ctrl+wheel over the pages zooms in around the pointer.
+      const zoomText = () => app.execute(`return document.querySelector('[data-testid="zoom-box"] option[value="current"]').textContent`);
+      const before = await zoomText();
+      // The driver's wheel carries no Ctrl: the page gets the event a Ctrl+wheel makes.
+      await app.execute(`const p = document.querySelector(".tv-pages"); const r = p.getBoundingClientRect();
+        p.dispatchEvent(new WheelEvent("wheel", { deltaY: -100, ctrlKey: true, bubbles: true, cancelable: true, clientX: r.left + 100, clientY: r.top + 100 }));`);
+      await waitFor(app, `document.querySelector('[data-testid="zoom-box"] option[value="current"]').textContent !== ${JSON.stringify(before)}`, 10000, "Ctrl+wheel zoom");
+      await (await app.findElement('[aria-label="Fit page"]')).click();
 
       // Zoom: Ctrl+= steps in, the zoom box sets a level, fit width fills the view's width.
-      const zoomText = () => app.execute(`return document.querySelector('[data-testid="zoom-box"] option[value="current"]').textContent`);
       const fitted = await zoomText();
       await ctrlKey(app, "=");
       await waitFor(app, `document.querySelector('[data-testid="zoom-box"] option[value="current"]').textContent !== ${JSON.stringify(fitted)}`, 10000, "zoom in");
