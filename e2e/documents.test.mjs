@@ -153,6 +153,9 @@ describe("the main road", () => {
       const entry = await waitFor(app, `document.querySelector('[data-testid="recent-entry"]') && document.querySelector('[data-testid="recent-entry"]').textContent`);
       assert.match(entry, /report\.pdf/);
       assert.match(entry, /4 pages/);
+      await (await app.findElement('[data-testid="recent-files"] [aria-label="Remove from the list"]')).click();
+      await waitFor(app, `!document.querySelector('[data-testid="recent-entry"]') && document.querySelector('[data-testid="recent-files"]').textContent.includes("None yet")`, 10000, "the list emptied");
+      assert.deepEqual((await invoke(app, "list_recent")).v, []);
     } finally {
       await app.stop();
     }
@@ -414,6 +417,15 @@ describe("documents arriving", () => {
       await waitFor(app, `window.__tvDocuments().docs.length === 2`);
       await waitForPage(app);
       assert.equal(await title(app), "second.pdf - Tavlendo");
+
+      // Ctrl+Tab runs home, then the documents, wrapping around (backwards: the unit test).
+      await ctrlKey(app, "\uE004");
+      await waitFor(app, `window.__tvDocuments().view.kind === "home"`, 10000, "home by Ctrl+Tab");
+      assert.equal(await title(app), "Tavlendo");
+      await ctrlKey(app, "\uE004");
+      await waitFor(app, `window.__tvDocuments().view.id === window.__tvDocuments().docs[0].id`, 10000, "the first document by Ctrl+Tab");
+      await (await app.findElement('[data-testid="home-tab"]')).click();
+      await waitFor(app, `window.__tvDocuments().view.kind === "home"`);
 
       await app.execute(`dispatchEvent(new CustomEvent("tv-drag-drop", { detail: { type: "drop", paths: arguments[0] } }))`, [first]);
       await waitFor(app, `window.__tvDocuments().view.id === window.__tvDocuments().docs[0].id`);
