@@ -287,7 +287,8 @@ export function Workspace({ platform }: { platform: PlatformAdapter }) {
     const onKeyDown = (event: KeyboardEvent) => {
       if (isKeyIgnored(event)) return;
       const ctrl = event.ctrlKey || event.metaKey;
-      if (ctrl && event.key === "Tab") {
+      // With Shift, GTK's key is ISO_Left_Tab, which can reach the page as "Unidentified": go by the code too.
+      if (ctrl && (event.key === "Tab" || event.code === "Tab")) {
         event.preventDefault();
         const state = documents.store.getState();
         documents.show(nextView(state.view, state.docs.map((d) => d.id), event.shiftKey ? -1 : 1));
