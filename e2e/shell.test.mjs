@@ -170,17 +170,17 @@ describe("shell operations", () => {
     assert.deepEqual(events, [nested(128)]);
   });
 
-  test("the close request goes to a page that listens, and destroy closes the window", async () => {
-    await app.execute(`window.__closeRequests = 0; addEventListener("tv-close-requested", () => window.__closeRequests++);`);
-    await ipc(app, encodeURIComponent("plugin:event|listen"), JSON.stringify({ event: "tv-close-requested" }));
-    await ipc(app, encodeURIComponent("plugin:window|close"));
-    let count = 0;
-    for (let i = 0; i < 50 && count === 0; i++) {
-      await new Promise((r) => setTimeout(r, 50));
-      count = await app.execute("return window.__closeRequests");
+  test("the close request goes to the page, which closes a window without unsaved work", async () => {
+    // The page asked for the close request when it loaded; with no document open it destroys its window.
+    const closing = await launch();
+    try {
+      // The window may be gone before the call's answer comes back.
+      await ipc(closing, encodeURIComponent("plugin:window|close")).catch(() => undefined);
+      const { waitForWindowClosed } = await import("./lib/documents.mjs");
+      assert.ok(await waitForWindowClosed(closing), "the page destroyed the window");
+    } finally {
+      await closing.stop().catch(() => undefined);
     }
-    assert.equal(count, 1);
-    assert.ok((await app.windowHandles()).includes(app.mainHandle), "the window stays until the page answers");
   });
 });
 
@@ -274,7 +274,8 @@ describe("second launch", () => {
       }
       const app = await launch({ env });
       try {
-        // The page itself drains the list when "open-files" arrives; the test watches its answers.
+        // The page drains the list when "open-files" arrives and opens what it got; the test watches
+        // the page's answers and what it shows.
         await app.execute(`window.__events = 0; window.__drained = [];
           addEventListener("open-files", () => window.__events++);
           const fetch0 = window.fetch;
@@ -282,9 +283,7 @@ describe("second launch", () => {
             const r = await fetch0(url, init);
             if (String(url).endsWith("/ipc/startup_files")) r.clone().json().then((v) => window.__drained.push(...v));
             return r;
-          };
-          addEventListener("open-files", () => fetch("/ipc/startup_files", { method: "POST",
-            headers: { "Content-Type": "application/json", "x-invoke-key": window.__tvInvokeKey }, body: "{}" }));`);
+          };`);
         const cwd = tempDir("cwd");
         fs.mkdirSync(path.join(cwd, "docs"));
         const second = spawnSync(binary, ["docs/a.pdf", "notes.txt", "/abs/scan.JPG"], {
@@ -300,6 +299,14 @@ describe("second launch", () => {
         }
         assert.equal(state.events, 1);
         assert.deepEqual(state.drained, [path.join(cwd, "docs", "a.pdf"), "/abs/scan.JPG"]);
+        // Neither file exists: the page says so for each (the image goes to the image conversion).
+        let toasts = [];
+        for (let i = 0; i < 200 && toasts.length < 2; i++) {
+          await new Promise((r) => setTimeout(r, 50));
+          toasts = await app.execute(`return [...document.querySelectorAll(".tv-toast-text")].map((t) => t.textContent)`);
+        }
+        assert.equal(toasts.length, 2, JSON.stringify(toasts));
+        assert.ok(toasts.some((t) => t.includes(path.join(cwd, "docs", "a.pdf"))), JSON.stringify(toasts));
         const again = await ipc(app, "startup_files");
         assert.deepEqual(again.json, [], "the list was drained");
       } finally {

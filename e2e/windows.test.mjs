@@ -61,13 +61,20 @@ describe("documents handed between windows", () => {
     // The receiving window was focused last: a second launch's documents go there.
     secondLaunch(["/abs/launched.pdf"]);
     await waitForCounts(app, (c) => c["open-files"] === 1, "open-files in the receiving window");
+    // The receiving window's page takes the list and says the file does not exist.
+    let toasts = [];
+    for (let i = 0; i < 200 && !toasts.some((t) => t.includes("/abs/launched.pdf")); i++) {
+      await new Promise((r) => setTimeout(r, 50));
+      toasts = await app.execute(`return [...document.querySelectorAll(".tv-toast-text")].map((t) => t.textContent)`);
+    }
+    assert.ok(toasts.some((t) => t.includes("/abs/launched.pdf")), JSON.stringify(toasts));
 
     await app.switchToWindow(app.mainHandle);
     const answer = await handoffAnswer(app);
     assert.equal(answer.status, 200, JSON.stringify(answer));
     assert.deepEqual(answer.json, { label: receiver.label, merged: false });
     assert.equal((await eventCounts(app))["open-files"], 0, "not sent to the window main");
-    assert.deepEqual((await ipc(app, "startup_files")).json, ["/abs/launched.pdf"]);
+    assert.deepEqual((await ipc(app, "startup_files")).json, [], "taken by the receiving window");
   });
 
   test("\"cursor\" hands the document into the window under the real pointer", async () => {

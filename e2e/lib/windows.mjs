@@ -3,6 +3,7 @@
 import { execFileSync } from "node:child_process";
 import { pagePdfScript } from "./page_pdf.mjs";
 import { ipc, waitForWorkspace } from "./app.mjs";
+import { WebDriverError } from "./webdriver.mjs";
 
 // Starts open_doc_window from the current page with a generated PDF of `size` bytes; the answer lands in
 // window.__handoff ({status, json, ms}) once the receiving window confirmed. Returns the PDF's SHA-256.
@@ -98,8 +99,13 @@ export function movePointer(x, y) {
 // Destroys the current page's window through the shell (the call dies with its page: not awaited).
 export async function closeCurrentWindow(session) {
   const handle = await session.windowHandle();
-  await session.execute(`fetch("/ipc/" + encodeURIComponent("plugin:window|destroy"), { method: "POST", body: "{}",
-    headers: { "Content-Type": "application/json", "x-invoke-key": window.__tvInvokeKey } }).catch(() => {});`);
+  try {
+    await session.execute(`fetch("/ipc/" + encodeURIComponent("plugin:window|destroy"), { method: "POST", body: "{}",
+      headers: { "Content-Type": "application/json", "x-invoke-key": window.__tvInvokeKey } }).catch(() => {});`);
+  } catch (e) {
+    // The window may be gone before the script's result comes back.
+    if (!(e instanceof WebDriverError)) throw e;
+  }
   for (let i = 0; i < 100 && (await session.windowHandles()).includes(handle); i++) {
     await new Promise((r) => setTimeout(r, 50));
   }

@@ -1,15 +1,13 @@
 // One window's page: the engine checks, the starting and failure screens, then the workspace.
-import { EmbedPDF, type PluginBatchRegistrations } from "@embedpdf/core/react";
+import { EmbedPDF } from "@embedpdf/core/react";
 import { AlertTriangle, Loader2 } from "lucide-react";
-import { useEffect, useState } from "react";
+import { useEffect, useMemo, useState } from "react";
 import { DialogHost } from "../dialogs/DialogHost";
 import { useT } from "../i18n/i18n";
 import type { PlatformAdapter } from "../platform/types";
 import { ENGINE_READY_TIMEOUT_MS, ENGINE_WASM_PATH, useViewerEngine, type ViewerEngine } from "../viewer/engine";
+import { viewerPlugins } from "../viewer/plugins";
 import { Workspace } from "../workspace/Workspace";
-
-// The viewer's plug-ins (none yet). One array for the page's life: a new one would re-create the viewer.
-const VIEWER_PLUGINS: PluginBatchRegistrations = [];
 
 export interface Failure {
   key: string;
@@ -48,8 +46,10 @@ export function FailureScreen({ failure }: { failure: Failure }) {
 }
 
 // Creates the viewer engine only once the page's own checks passed (a hook cannot be skipped).
-function EngineStage({ platform, useEngine, engineTimeoutMs }: Required<AppProps>) {
+function EngineStage({ platform, useEngine, engineTimeoutMs, userName }: Required<AppProps> & { userName: string }) {
   const { engine, error, ready } = useEngine();
+  // One list for the page's life: a new one would re-create the viewer.
+  const plugins = useMemo(() => viewerPlugins(userName), [userName]);
   const [timedOut, setTimedOut] = useState(false);
   useEffect(() => {
     // A worker that fails to start is silent: without this the starting screen would stay forever.
@@ -63,7 +63,7 @@ function EngineStage({ platform, useEngine, engineTimeoutMs }: Required<AppProps
   }
   if (!engine || !ready) return <StartingScreen />;
   return (
-    <EmbedPDF engine={engine} plugins={VIEWER_PLUGINS}>
+    <EmbedPDF engine={engine} plugins={plugins}>
       {({ pluginsReady }) => (pluginsReady ? <Workspace platform={platform} /> : <StartingScreen />)}
     </EmbedPDF>
   );
@@ -91,7 +91,7 @@ export function App({ platform, useEngine = useViewerEngine, engineTimeoutMs = E
   let content;
   if (failure) content = <FailureScreen failure={failure} />;
   else if (userName === null) content = <StartingScreen />;
-  else content = <EngineStage platform={platform} useEngine={useEngine} engineTimeoutMs={engineTimeoutMs} />;
+  else content = <EngineStage platform={platform} useEngine={useEngine} engineTimeoutMs={engineTimeoutMs} userName={userName} />;
   return (
     <>
       {content}

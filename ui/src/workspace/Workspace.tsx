@@ -1,12 +1,26 @@
-// The window's workspace: the top strip and the main area. Only the home view exists so far; the
-// desk, document tabs and the other controls join it with their features.
-import { useEffect, useState } from "react";
+// The window's workspace: the top strip with the home tab and the document tabs, the home screen
+// with the recent files, and one document view per open document (all mounted, the active one shown).
+import { useRegistry } from "@embedpdf/core/react";
+import { useAnnotationCapability } from "@embedpdf/plugin-annotation/react";
+import { FileText, FolderOpen, RefreshCw, X } from "lucide-react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { useStore } from "zustand";
+import { createDocumentActions, type DocumentActions } from "../documents/actions";
+import { createDocumentStore, type DocumentRecord, type DocumentStore, type DocumentView } from "../documents/documentStore";
 import { useT } from "../i18n/i18n";
 import { CompactLanguagePicker, FullLanguagePicker } from "../i18n/LanguagePicker";
-import type { PlatformAdapter } from "../platform/types";
+import { isEditableTarget, isKeyIgnored } from "../keys/keys";
+import { isPlainKey, keyText, shortcuts } from "../keys/shortcuts";
+import type { PlatformAdapter, RecentFile } from "../platform/types";
+import { createViewerBridge } from "../viewer/bridge";
+import { DocumentView as DocumentViewPane } from "../viewer/DocumentView";
 import { installGlobalKeys } from "./globalKeys";
+import { nextView, windowTitle } from "./workspaceRules";
 
 export const WINDOW_TITLE = "Tavlendo";
+
+// The start-up documents are asked for once per page, however often the workspace mounts.
+let startupRequested = false;
 
 function useVersion(platform: PlatformAdapter): string | null {
   const [version, setVersion] = useState<string | null>(null);
@@ -23,34 +37,306 @@ function useVersion(platform: PlatformAdapter): string | null {
   return version;
 }
 
-export function HomeView({ version }: { version: string | null }) {
+function formatOpenedAt(value: unknown): string {
+  const text = String(value ?? "");
+  const date = new Date(text);
+  if (!text || Number.isNaN(date.getTime())) return text;
+  const two = (n: number) => String(n).padStart(2, "0");
+  return `${date.getMonth() + 1}/${date.getDate()} ${two(date.getHours())}:${two(date.getMinutes())}`;
+}
+
+function RecentFiles({ platform, actions }: { platform: PlatformAdapter; actions: DocumentActions }) {
+  const t = useT();
+  const [list, setList] = useState<RecentFile[] | null>(null);
+  const reload = () => {
+    platform.listRecent().then(
+      (files) => setList(Array.isArray(files) ? files : []),
+      () => setList([]),
+    );
+  };
+  useEffect(reload, [platform]);
+  return (
+    <section className="tv-recent" data-testid="recent-files">
+      <div className="tv-recent-head">
+        <h2>{t("core.recent")}</h2>
+        {platform.kind === "desktop" && (
+          <button className="tv-icon-button" title={t("core.reload")} aria-label={t("core.reload")} onClick={reload}>
+            <RefreshCw size={16} />
+          </button>
+        )}
+      </div>
+      {platform.kind !== "desktop" && <p className="tv-muted">{t("core.browserHistory")}</p>}
+      {list !== null && list.length === 0 && <p className="tv-muted">{t("core.noneYet")}</p>}
+      <ul className="tv-recent-list">
+        {(list ?? []).map((file) => {
+          const path = String(file.filePath ?? "");
+          const exists = file.exists !== false;
+          return (
+            <li key={path} className="tv-recent-item">
+              <button className="tv-plain-button tv-recent-open" disabled={!exists} onClick={() => void actions.openPaths([path])} data-testid="recent-entry">
+                <FileText size={20} aria-hidden="true" />
+                <span className="tv-recent-text">
+                  <span className="tv-recent-name">{String(file.name ?? "")}</span>
+                  <span className="tv-recent-path">{exists ? path : t("core.notFoundPath", { path })}</span>
+                </span>
+                <span className="tv-recent-meta">
+                  {typeof file.pageCount === "number" && <span>{t("core.pagesDate", { count: file.pageCount })}</span>}
+                  <span>{formatOpenedAt(file.openedAt)}</span>
+                </span>
+              </button>
+              <button
+                className="tv-icon-button"
+                title={t("core.removeRecent")}
+                aria-label={t("core.removeRecent")}
+                onClick={() => platform.removeRecent(path).then(reload, reload)}
+              >
+                <X size={16} />
+              </button>
+            </li>
+          );
+        })}
+      </ul>
+    </section>
+  );
+}
+
+export function HomeView({ version, platform, actions }: { version: string | null; platform: PlatformAdapter; actions: DocumentActions }) {
   const t = useT();
   return (
-    <div className="tv-home">
+    <div className="tv-home" data-testid="home">
       <div className="tv-home-card">
         <img className="tv-home-icon" src="/tavlendo-icon.png" alt="" width={96} height={96} draggable={false} />
         <h1 className="tv-home-title">Tavlendo</h1>
         {version && <p className="tv-home-version">{t("core.version", { version })}</p>}
         <p className="tv-home-lead">{t("core.homeLead")}</p>
+        <button className="tv-button tv-button-primary tv-home-open" onClick={() => void actions.pickAndOpen()} data-testid="home-open">
+          <FolderOpen size={20} aria-hidden="true" />
+          {t("core.openPdf")}
+        </button>
+        <p className="tv-muted">{t("core.dropHint")}</p>
         <FullLanguagePicker />
       </div>
+      <RecentFiles platform={platform} actions={actions} />
     </div>
   );
+}
+
+interface TabMenu {
+  id: string;
+  x: number;
+  y: number;
+}
+
+function TabContextMenu({ menu, documents, actions, onDone }: { menu: TabMenu; documents: DocumentStore; actions: DocumentActions; onDone: () => void }) {
+  const t = useT();
+  const ids = documents.docs().map((d) => d.id);
+  const at = ids.indexOf(menu.id);
+  useEffect(() => {
+    const close = () => onDone();
+    window.addEventListener("pointerdown", close);
+    window.addEventListener("blur", close);
+    return () => {
+      window.removeEventListener("pointerdown", close);
+      window.removeEventListener("blur", close);
+    };
+  }, [onDone]);
+  const run = (list: string[]) => {
+    onDone();
+    void actions.closeMany(list);
+  };
+  return (
+    <div className="tv-context-menu" role="menu" style={{ left: menu.x, top: menu.y }} onPointerDown={(e) => e.stopPropagation()} data-testid="tab-menu">
+      <button className="tv-plain-button tv-context-item" role="menuitem" onClick={() => run([menu.id])}>
+        {t("company038.close")}
+      </button>
+      {ids.length > 1 && (
+        <button className="tv-plain-button tv-context-item" role="menuitem" onClick={() => run(ids.filter((id) => id !== menu.id))}>
+          {t("company038.closeOthers")}
+        </button>
+      )}
+      {at >= 0 && at < ids.length - 1 && (
+        <button className="tv-plain-button tv-context-item" role="menuitem" onClick={() => run(ids.slice(at + 1))}>
+          {t("company038.closeRight")}
+        </button>
+      )}
+    </div>
+  );
+}
+
+function DocumentTab({
+  record,
+  active,
+  documents,
+  actions,
+  onMenu,
+}: {
+  record: DocumentRecord;
+  active: boolean;
+  documents: DocumentStore;
+  actions: DocumentActions;
+  onMenu: (menu: TabMenu) => void;
+}) {
+  const t = useT();
+  const tab = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    if (active) tab.current?.scrollIntoView({ block: "nearest", inline: "nearest" });
+  }, [active]);
+  return (
+    <div
+      ref={tab}
+      onContextMenu={(e) => {
+        e.preventDefault();
+        onMenu({ id: record.id, x: e.clientX, y: e.clientY });
+      }}
+      className={active ? "tv-doctab tv-doctab-active" : "tv-doctab"}
+      title={record.path ?? record.name}
+      data-testid="doc-tab"
+      data-document-id={record.id}
+      onMouseDown={(e) => {
+        if (e.button === 1) {
+          e.preventDefault();
+          void actions.close(record.id);
+        }
+      }}
+    >
+      <button className="tv-plain-button tv-doctab-main" onClick={() => documents.show({ kind: "doc", id: record.id })}>
+        <FileText size={14} aria-hidden="true" />
+        <span className="tv-doctab-name">{record.name}</span>
+        {record.dirty && (
+          <span className="tv-doctab-dirty" title={t("company038.dirty")} data-testid="dirty-mark">
+            ●
+          </span>
+        )}
+      </button>
+      <button className="tv-doctab-close" title={t("core.closeShortcut")} aria-label={t("core.closeShortcut")} onClick={() => void actions.close(record.id)} data-testid="tab-close">
+        <X size={14} />
+      </button>
+    </div>
+  );
+}
+
+// For the end-to-end tests (only while the page is driven by WebDriver): what is open and the view.
+declare global {
+  interface Window {
+    __tvDocuments?: () => { docs: DocumentRecord[]; view: DocumentView };
+    __tvAnnotations?: (documentId: string) => number[];
+  }
 }
 
 export function Workspace({ platform }: { platform: PlatformAdapter }) {
   const t = useT();
   const version = useVersion(platform);
-  useEffect(() => installGlobalKeys(), []);
+  const { registry } = useRegistry();
+  const documents = useMemo(() => createDocumentStore(), []);
+  const actions = useMemo(() => (registry ? createDocumentActions(platform, documents, createViewerBridge(registry)) : null), [platform, documents, registry]);
+  const docs = useStore(documents.store, (s) => s.docs);
+  const view = useStore(documents.store, (s) => s.view);
+  const activeRecord = view.kind === "doc" ? docs.find((d) => d.id === view.id) : undefined;
+  const { provides: annotation } = useAnnotationCapability();
+  const [tabMenu, setTabMenu] = useState<TabMenu | null>(null);
+  const closeTabMenu = useCallback(() => setTabMenu(null), []);
+
   useEffect(() => {
-    platform.setWindowTitle(WINDOW_TITLE).catch((failure) => console.error("set_title failed", failure));
-  }, [platform]);
+    if (navigator.webdriver !== true) return;
+    window.__tvDocuments = () => documents.store.getState();
+    window.__tvAnnotations = (id) => annotation?.forDocument(id).getAnnotations().map((a) => a.object.type) ?? [];
+  }, [documents, annotation]);
+
+  useEffect(() => installGlobalKeys(), []);
+
+  // Every committed annotation change makes its document dirty.
+  useEffect(
+    () =>
+      annotation?.onAnnotationEvent((event) => {
+        if (event.type === "loaded" || !event.committed) return;
+        if (documents.get(event.documentId)) documents.update(event.documentId, { dirty: true });
+      }),
+    [annotation, documents],
+  );
+
+  const title = windowTitle(activeRecord);
+  useEffect(() => {
+    platform.setWindowTitle(title).catch((failure) => console.error("set_title failed", failure));
+  }, [platform, title]);
+
+  useEffect(() => {
+    if (view.kind === "doc" && registry) createViewerBridge(registry).activate(view.id);
+  }, [view, registry]);
+
+  // Start-up documents (window "main", once per page), second launches, drops and the close request.
+  useEffect(() => {
+    if (!actions) return;
+    if (platform.isFirstWindow() && !startupRequested) {
+      startupRequested = true;
+      platform.startupFiles().then(
+        (paths) => Array.isArray(paths) && paths.length > 0 && void actions.openPaths(paths),
+        (failure) => console.error("startup_files failed", failure),
+      );
+    }
+    const stops = [
+      platform.onOpenFiles((paths) => void actions.openPaths(paths)),
+      platform.onFileDrop((sources) => void actions.openSources(sources)),
+      platform.onCloseRequested(() => void actions.onWindowCloseRequest()),
+    ];
+    return () => stops.forEach((stop) => stop());
+  }, [platform, actions]);
+
+  // The window's keys: open, moving between home and the documents.
+  useEffect(() => {
+    if (!actions) return;
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (isKeyIgnored(event)) return;
+      const ctrl = event.ctrlKey || event.metaKey;
+      // With Shift, GTK's key is ISO_Left_Tab, which can reach the page as "Unidentified": go by the code too.
+      if (ctrl && (event.key === "Tab" || event.code === "Tab")) {
+        event.preventDefault();
+        const state = documents.store.getState();
+        documents.show(nextView(state.view, state.docs.map((d) => d.id), event.shiftKey ? -1 : 1));
+        return;
+      }
+      const command = shortcuts.commandForKey(event);
+      const text = keyText(event);
+      if (command?.id === "open" && text && !(isEditableTarget(event.target) && isPlainKey(text))) {
+        event.preventDefault();
+        void actions.pickAndOpen();
+      }
+    };
+    window.addEventListener("keydown", onKeyDown);
+    return () => window.removeEventListener("keydown", onKeyDown);
+  }, [actions, documents]);
+
   return (
     <div className="tv-workspace" data-testid="workspace">
       <header className="tv-topbar">
-        <button className="tv-tab tv-tab-active" title={t("core.openTitle")} aria-current="page">
+        <button
+          className={view.kind === "home" ? "tv-tab tv-tab-active" : "tv-tab"}
+          title={t("core.openTitle")}
+          aria-current={view.kind === "home" ? "page" : undefined}
+          onClick={() => documents.show({ kind: "home" })}
+          data-testid="home-tab"
+        >
           {t("core.open")}
         </button>
+        <div
+          className="tv-doctabs"
+          role="tablist"
+          onWheel={(e) => {
+            // The strip scrolls sideways with the wheel (the larger of the two deltas), not with Ctrl.
+            if (e.ctrlKey) return;
+            e.currentTarget.scrollLeft += Math.abs(e.deltaX) > Math.abs(e.deltaY) ? e.deltaX : e.deltaY;
+          }}
+        >
+          {actions &&
+            docs.map((record) => (
+              <DocumentTab key={record.id} record={record} active={activeRecord?.id === record.id} documents={documents} actions={actions} onMenu={setTabMenu} />
+            ))}
+        </div>
+        {actions && tabMenu && <TabContextMenu menu={tabMenu} documents={documents} actions={actions} onDone={closeTabMenu} />}
+        {actions && (
+          <button className="tv-icon-button" title={t("company038.openShortcut")} aria-label={t("company038.openShortcut")} onClick={() => void actions.pickAndOpen()} data-testid="open-button">
+            <FolderOpen size={18} />
+          </button>
+        )}
         <div className="tv-topbar-spacer" />
         <CompactLanguagePicker />
         {version && (
@@ -60,7 +346,11 @@ export function Workspace({ platform }: { platform: PlatformAdapter }) {
         )}
       </header>
       <main className="tv-main">
-        <HomeView version={version} />
+        {actions && view.kind === "home" && <HomeView version={version} platform={platform} actions={actions} />}
+        {actions &&
+          docs.map((record) => (
+            <DocumentViewPane key={`${record.id}:${record.renderRevision}`} documentId={record.id} active={activeRecord?.id === record.id} documents={documents} actions={actions} />
+          ))}
       </main>
     </div>
   );

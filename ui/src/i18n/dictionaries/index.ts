@@ -1,13 +1,14 @@
 // The dictionaries of the three UI languages, merged from their modules in order (a later module's
 // text wins for a key both hold).
 import { core, plurals } from "./core";
+import { documents } from "./documents";
 import { native } from "./native";
 import { split, type Dictionary, type Rows } from "./rows";
 
 export type Locale = "ja" | "en" | "mn";
 export const LOCALES: readonly Locale[] = ["ja", "en", "mn"];
 
-const modules: Rows[] = [core, plurals, native];
+const modules: Rows[] = [core, plurals, documents, native];
 
 function merge(): Record<Locale, Dictionary> {
   const out: Record<Locale, Dictionary> = { ja: {}, en: {}, mn: {} };

@@ -1,0 +1,135 @@
+// The main road's timings in the real window, on a large file merged from the corpus:
+//   open:  from choosing the file to its first page drawn, split into reading (file_snapshot and
+//          read_pdf_file), handing the bytes to the engine until it has loaded them, and the first
+//          render; beside `pdftoppm -f 1 -l 1 -r 96` of the same file;
+//   save:  from Ctrl+S to the saved toast, beside save_pdf of the same bytes called directly.
+// Run: e2e/bench.sh [build folder]   (after the IPC benchmark)
+import { execFileSync, spawnSync } from "node:child_process";
+import fs from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { launch } from "./lib/app.mjs";
+import { answerDialogs, documents, waitFor } from "./lib/documents.mjs";
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
+const corpus = path.resolve(process.env.TAVLENDO_CORPUS ?? path.join(root, "..", "shared", "corpus"));
+const TARGET_BYTES = 80e6;
+const TARGET_PAGES = 1700;
+
+// Files that open without a password and that qpdf reads cleanly or repairs, largest first.
+function usableFiles() {
+  const [header, ...lines] = fs.readFileSync(path.join(corpus, "manifest.tsv"), "utf8").trim().split("\n");
+  const columns = header.split("\t");
+  const at = (name) => columns.indexOf(name);
+  return lines
+    .map((line) => line.split("\t"))
+    .filter((f) => /^[0-9]{1,5}$/.test(f[at("qpdf_pages")]) && Number(f[at("qpdf_pages")]) > 0)
+    .filter((f) => ["0", "3"].includes(f[at("qpdf_check")]) && f[at("encrypted")] !== "user-password")
+    .map((f) => path.join(corpus, f[at("path")]));
+}
+
+// The usable corpus merged, streams uncompressed, as often as it takes to pass the target size and
+// page count (kept between runs; qpdf shares the objects of a repeated file, so passes add pages
+// more than bytes).
+function mergedFile() {
+  const dir = path.join(os.tmpdir(), "tavlendo-bench");
+  fs.mkdirSync(dir, { recursive: true });
+  const files = usableFiles();
+  for (let passes = 1; ; passes++) {
+    const out = path.join(dir, `merged-${passes}.pdf`);
+    if (!fs.existsSync(out)) {
+      const args = ["--empty", "--stream-data=uncompress", "--pages"];
+      for (let p = 0; p < passes; p++) for (const f of files) args.push(f, "1-z");
+      args.push("--", out);
+      const run = spawnSync("qpdf", args, { maxBuffer: 1 << 26 });
+      if (run.status !== 0 && run.status !== 3) throw new Error(`qpdf merge failed: ${run.stderr}`);
+    }
+    const pages = Number(execFileSync("qpdf", ["--show-npages", out]).toString());
+    if (fs.statSync(out).size >= TARGET_BYTES && pages >= TARGET_PAGES) return out;
+  }
+}
+
+const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
+const ms = (v) => `${Math.round(v)} ms`;
+
+const source = mergedFile();
+const pages = execFileSync("qpdf", ["--show-npages", source]).toString().trim();
+const size = fs.statSync(source).size;
+console.log(`input: ${source}, ${(size / 1e6).toFixed(1)} MB, ${pages} pages`);
+
+const ROUNDS = 3;
+const rounds = [];
+const saves = [];
+const direct = [];
+const pdftoppm = [];
+for (let round = 0; round < ROUNDS; round++) {
+  const app = await launch({ env: { LANGUAGE: "en_US" } });
+  try {
+    const file = path.join(app.home, "big.pdf");
+    fs.copyFileSync(source, file);
+    await documents(app);
+    answerDialogs(app, [[file]]);
+    const open = await app.executeAsync(`const done = arguments[0];
+      performance.clearMarks();
+      const t0 = performance.now();
+      document.querySelector('[data-testid="open-button"]').click();
+      const drawn = () => {
+        const page = [...document.querySelectorAll('.tv-page[data-page-index="0"]')].find((p) => p.offsetParent !== null);
+        const img = page && page.querySelector("img");
+        return img && img.complete && img.naturalWidth > 0;
+      };
+      const tick = () => {
+        if (drawn()) {
+          const mark = (n) => performance.getEntriesByName(n)[0]?.startTime ?? NaN;
+          done({ t0, readStart: mark("tv-open-read-start"), readEnd: mark("tv-open-read-end"), loaded: mark("tv-open-loaded"), drawn: performance.now() });
+        } else requestAnimationFrame(tick);
+      };
+      tick();`);
+    rounds.push({
+      total: open.drawn - open.t0,
+      read: open.readEnd - open.readStart,
+      engine: open.loaded - open.readEnd,
+      render: open.drawn - open.loaded,
+    });
+    await waitFor(app, `window.__tvDocuments().docs[0] && window.__tvDocuments().docs[0].pageCount > 0`, 60000);
+
+    const save = await app.executeAsync(`const done = arguments[0];
+      const t0 = performance.now();
+      dispatchEvent(new KeyboardEvent("keydown", { key: "s", code: "KeyS", ctrlKey: true, bubbles: true }));
+      const tick = () => {
+        const toast = [...document.querySelectorAll(".tv-toast-text")].find((t) => t.textContent.startsWith("Saved"));
+        if (toast) done(performance.now() - t0);
+        else if (document.querySelector(".tv-toast-error")) done("failed: " + document.querySelector(".tv-toast-error").textContent);
+        else requestAnimationFrame(tick);
+      };
+      tick();`);
+    if (typeof save !== "number") throw new Error(String(save));
+    saves.push(save);
+
+    // save_pdf of the same bytes, called directly from the page, to another file.
+    const target = path.join(app.home, "direct.pdf");
+    const plain = await app.executeAsync(`const [file, target, done] = arguments;
+      (async () => {
+        const bytes = await window.__tvTest.invoker.call("read_pdf_file", { path: file });
+        const t0 = performance.now();
+        await window.__tvTest.invoker.callRaw("save_pdf", bytes, { "x-save-options": encodeURIComponent(JSON.stringify({ targetPath: target, force: false, reason: "before_save" })) });
+        return performance.now() - t0;
+      })().then(done, (e) => done("failed: " + (e && e.message || e)));`, file, target);
+    if (typeof plain !== "number") throw new Error(String(plain));
+    direct.push(plain);
+  } finally {
+    await app.stop();
+  }
+  const out = path.join(os.tmpdir(), "tavlendo-bench", "first-page");
+  const t0 = performance.now();
+  execFileSync("pdftoppm", ["-f", "1", "-l", "1", "-r", "96", "-png", source, out]);
+  pdftoppm.push(performance.now() - t0);
+}
+
+const pick = (key) => median(rounds.map((r) => r[key]));
+console.log(`open to first page drawn   median ${ms(pick("total"))}  (read ${ms(pick("read"))}, engine ${ms(pick("engine"))}, first render ${ms(pick("render"))}; ${(size / 1e6 / (pick("read") / 1000)).toFixed(0)} MB/s read)`);
+console.log(`pdftoppm first page 96 dpi median ${ms(median(pdftoppm))}  (ratio ${(pick("total") / median(pdftoppm)).toFixed(1)}x)`);
+console.log(`Ctrl+S to the saved toast  median ${ms(median(saves))}`);
+console.log(`save_pdf of the same bytes median ${ms(median(direct))}`);
+console.log(`(${ROUNDS} rounds each)`);

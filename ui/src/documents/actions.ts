@@ -1,0 +1,452 @@
+// The window's document operations: open from paths, pickers and drops; export, save, save as with
+// the conflict question; close a tab or the window with unsaved changes.
+import { showDialog, showToast } from "../dialogs/dialogStore";
+import { translate } from "../i18n/i18n";
+import { NativeError } from "../platform/errors";
+import { extensionOf, IMAGE_EXTENSIONS } from "../platform/files";
+import type { DropSource, FileSnapshot, OpenedFile, PlatformAdapter, SaveResult } from "../platform/types";
+import type { ViewerBridge } from "../viewer/bridge";
+import { isBusy, type DocumentRecord, type DocumentStore } from "./documentStore";
+import { pendingPageChanges } from "./pendingPageChanges";
+import { SaveLocks } from "./saveLock";
+
+export const COMMIT_SETTLE_MS = 480;
+export const COMMIT_RETRY_MS = 50;
+export const COMMIT_RETRIES = 60;
+
+export interface OpenOptions {
+  dirty?: boolean;
+  password?: string | null;
+  suggestedDir?: string | null;
+}
+
+export interface OpenResult {
+  id: string;
+  created: boolean;
+  opened: boolean;
+}
+
+export interface ExportedBytes {
+  bytes: Uint8Array;
+  editGeneration: number;
+  pageCount: number | null;
+}
+
+// The text shown for a failure: a NativeError's message, else the message of the object's reason,
+// else the error's message, else its text.
+export function errorDetail(failure: unknown): string {
+  if (failure instanceof NativeError) return failure.message;
+  const reason = (failure as { reason?: { message?: unknown } } | null)?.reason;
+  if (reason && typeof reason.message === "string") return reason.message;
+  if (failure instanceof Error) return failure.message;
+  return String(failure);
+}
+
+function folderOf(path: string | null): string | null {
+  if (!path) return null;
+  const cut = Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\"));
+  return cut > 0 ? path.slice(0, cut) : cut === 0 ? "/" : null;
+}
+
+function baseName(path: string): string {
+  const cut = Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\"));
+  return path.slice(cut + 1);
+}
+
+const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+function newId(): string {
+  return `doc-${crypto.randomUUID()}`;
+}
+
+export function createDocumentActions(platform: PlatformAdapter, documents: DocumentStore, viewer: ViewerBridge, timing = { settleMs: COMMIT_SETTLE_MS, retryMs: COMMIT_RETRY_MS }) {
+  const locks = new SaveLocks();
+
+  async function openFile(file: OpenedFile, options: OpenOptions = {}): Promise<OpenResult | null> {
+    const dirty = options.dirty ?? false;
+    // Paths are compared exactly: letter case tells files apart on this system.
+    const existing = file.path !== null ? documents.docs().find((d) => d.path === file.path) : undefined;
+    if (existing && !dirty) {
+      documents.show({ kind: "doc", id: existing.id });
+      return { id: existing.id, created: false, opened: true };
+    }
+    if (file.snapshot && (file.snapshot as { cloudOnly?: unknown }).cloudOnly === true) {
+      showToast(translate("support.documents.cloudFetched", { name: file.name }), "info");
+    }
+    const id = newId();
+    const password = options.password ?? null;
+    documents.add({
+      id,
+      name: file.name,
+      path: file.path,
+      snapshot: file.snapshot,
+      dirty,
+      pageCount: null,
+      password,
+      saving: false,
+      suggestedDir: options.suggestedDir ?? null,
+    });
+    try {
+      const outcome = await viewer.open(id, file.name, file.bytes, password);
+      performance.mark("tv-open-loaded");
+      if (outcome.kind === "failed") return { id, created: true, opened: false };
+      documents.update(id, { pageCount: outcome.pageCount });
+      if (file.path) platform.markOpened(file.path, outcome.pageCount).catch((failure) => console.warn("mark_opened failed", failure));
+      return { id, created: true, opened: true };
+    } catch (failure) {
+      documents.remove(id);
+      showToast(translate("support.documents.openFailed", { detail: errorDetail(failure) }), "error");
+      return null;
+    }
+  }
+
+  async function retryWithPassword(id: string, password: string): Promise<boolean> {
+    const record = documents.get(id);
+    if (!record) return false;
+    documents.update(id, { password });
+    const outcome = await viewer.retry(id, password);
+    if (outcome.kind !== "loaded") return false;
+    documents.update(id, { pageCount: outcome.pageCount });
+    if (record.path) platform.markOpened(record.path, outcome.pageCount).catch((failure) => console.warn("mark_opened failed", failure));
+    return true;
+  }
+
+  async function openDocuWorks(path: string): Promise<void> {
+    const name = (baseName(path) || "document").replace(/\.(xdw|xbd)$/i, ".pdf");
+    try {
+      const { bytes } = await platform.docuworksConvert(path);
+      await openFile({ name, path: null, bytes, snapshot: null }, { dirty: true, suggestedDir: folderOf(path) });
+    } catch (failure) {
+      showToast(translate("support.documents.convertFailed", { detail: errorDetail(failure) }), "error");
+    }
+  }
+
+  async function openImages(paths: string[]): Promise<void> {
+    const sorted = [...paths].sort((a, b) =>
+      baseName(a).localeCompare(baseName(b), "ja", { numeric: true, sensitivity: "base" }),
+    );
+    const name = baseName(sorted[0]).replace(/\.[^.]*$/, "") + ".pdf";
+    try {
+      const { bytes } = await platform.imagesToPdf(sorted);
+      await openFile({ name, path: null, bytes, snapshot: null }, { dirty: true, suggestedDir: folderOf(sorted[0]) });
+    } catch (failure) {
+      showToast(translate("updates.convertFailed", { error: errorDetail(failure) }), "error");
+    }
+  }
+
+  async function openPaths(paths: string[]): Promise<void> {
+    const images = paths.filter((p) => IMAGE_EXTENSIONS.includes(extensionOf(p)));
+    if (images.length > 0) await openImages(images);
+    for (const path of paths) {
+      if (images.includes(path)) continue;
+      const ext = extensionOf(path);
+      if (ext === "xdw" || ext === "xbd") {
+        await openDocuWorks(path);
+        continue;
+      }
+      try {
+        // Marks for the benchmark: reading the file, then the engine's load in openFile.
+        performance.mark("tv-open-read-start");
+        const file = await platform.openPath(path);
+        performance.mark("tv-open-read-end");
+        await openFile(file);
+      } catch (failure) {
+        showToast(translate("support.documents.openPathFailed", { path, detail: errorDetail(failure) }), "error");
+      }
+    }
+  }
+
+  async function openSources(sources: DropSource[]): Promise<void> {
+    const paths = sources.filter((s): s is { kind: "path"; path: string } => s.kind === "path").map((s) => s.path);
+    if (paths.length > 0) await openPaths(paths);
+    for (const source of sources) {
+      if (source.kind !== "file") continue;
+      const bytes = new Uint8Array(await source.file.arrayBuffer());
+      await openFile({ name: source.file.name, path: null, bytes, snapshot: null });
+    }
+  }
+
+  async function pickAndOpen(): Promise<void> {
+    try {
+      if (platform.kind === "desktop") {
+        await openPaths(await platform.pickPdfPaths(true, true));
+      } else {
+        for (const file of await platform.pickPdfFiles()) await openFile(file);
+      }
+    } catch (failure) {
+      showToast(translate("support.documents.openFailed", { detail: errorDetail(failure) }), "error");
+    }
+  }
+
+  // The document as PDF bytes, after every annotation edit in progress has been committed.
+  async function exportBytes(id: string): Promise<ExportedBytes> {
+    if (!viewer.ready()) throw new Error(translate("support.documents.notReady"));
+    viewer.endEditing(id);
+    await sleep(timing.settleMs);
+    await viewer.commitAnnotations(id);
+    for (let attempt = 0; attempt < COMMIT_RETRIES && viewer.hasPendingAnnotations(id); attempt++) {
+      await sleep(timing.retryMs);
+      await viewer.commitAnnotations(id);
+    }
+    if (viewer.hasPendingAnnotations(id)) throw new Error(translate("support.documents.pendingAnnotations"));
+    const record = documents.get(id);
+    if (!record) throw new Error(translate("support.documents.closed"));
+    const { editGeneration, pageCount } = record;
+    const bytes = await viewer.exportCopy(id);
+    return { bytes, editGeneration, pageCount };
+  }
+
+  function runSaveLocked(id: string, work: () => Promise<boolean>): Promise<boolean> {
+    const running = locks.current(id);
+    if (running) return running;
+    const record = documents.get(id);
+    if (!record) return Promise.resolve(false);
+    if (record.processing > 0) {
+      showToast(translate("support.documents.processingSave"), "info");
+      return Promise.resolve(false);
+    }
+    return locks.run(id, async () => {
+      documents.update(id, { saving: true });
+      try {
+        if (pendingPageChanges.has(id) && !(await pendingPageChanges.flush(id))) return false;
+        return await work();
+      } catch (failure) {
+        showToast(translate("support.documents.saveFailed", { detail: errorDetail(failure) }), "error");
+        return false;
+      } finally {
+        documents.update(id, { saving: false });
+      }
+    });
+  }
+
+  function savedNotes(id: string, result: SaveResult): string {
+    const lines: string[] = [];
+    if (result.backupVersionId !== null && result.backupVersionId !== undefined) lines.push(translate("support.documents.backupSaved"));
+    const fixed = Number(result.annotationsFixed ?? 0);
+    if (fixed > 0) lines.push(translate("support.documents.annotationsFixed", { count: fixed }));
+    if (Array.isArray(result.warnings) && result.warnings.length > 0) lines.push(translate("support.documents.saveWarning"));
+    if (documents.get(id)?.dirty) lines.push(translate("support.documents.editsDuringSave"));
+    return lines.length ? `\n${lines.join("\n")}` : "";
+  }
+
+  async function chooseAndWrite(id: string): Promise<boolean> {
+    const record = documents.get(id);
+    if (!record) return false;
+    const folder = folderOf(record.path) ?? record.suggestedDir;
+    const target = await platform.pickSavePath(folder, record.name);
+    if (target === null) return false;
+    // The same file only when the path is exactly the same.
+    return saveToPath(id, target, target === record.path);
+  }
+
+  async function saveToPath(id: string, targetPath: string, checkStamp: boolean): Promise<boolean> {
+    const record = documents.get(id);
+    if (!record) return false;
+    const exported = await exportBytes(id);
+    const options = (force: boolean) => ({
+      targetPath,
+      expectedStamp: checkStamp ? ((record.snapshot as { stamp?: unknown } | null)?.stamp ?? null) : null,
+      force,
+      expectedPageCount: exported.pageCount,
+      password: documents.get(id)?.password ?? null,
+      reason: "before_save",
+    });
+    let result: SaveResult;
+    try {
+      result = await platform.save(exported.bytes, options(false));
+    } catch (failure) {
+      if (!(failure instanceof NativeError) || failure.code !== "conflict") return reportSaveFailure(failure);
+      const { choice } = await showDialog({
+        title: translate("support.documents.conflictTitle"),
+        message: translate("support.documents.conflictBody"),
+        buttons: [
+          { label: translate("support.common.cancel"), value: "cancel" },
+          { label: translate("support.documents.saveAs"), value: "saveAs" },
+          { label: translate("support.documents.overwrite"), value: "overwrite", primary: true, danger: true },
+        ],
+      });
+      if (choice === "saveAs") return chooseAndWrite(id);
+      if (choice !== "overwrite") return false;
+      try {
+        result = await platform.save(exported.bytes, options(true));
+      } catch (again) {
+        return reportSaveFailure(again);
+      }
+    }
+    const snapshot = (result.snapshot ?? null) as FileSnapshot | null;
+    const name = typeof snapshot?.name === "string" && snapshot.name ? snapshot.name : baseName(targetPath);
+    const pageCount = typeof result.pageCount === "number" ? result.pageCount : exported.pageCount;
+    documents.markSaved(id, exported.editGeneration, { path: targetPath, name, snapshot, pageCount });
+    showToast(translate("support.documents.saved", { name, notes: savedNotes(id, result) }), "success");
+    return true;
+  }
+
+  function reportSaveFailure(failure: unknown): false {
+    let detail = errorDetail(failure);
+    const code = failure instanceof NativeError ? failure.code : "";
+    if (code === "read_only" || code === "permission") detail += translate("support.documents.saveElsewhere");
+    else if (code === "validation") detail += translate("support.documents.originalIntact");
+    showToast(translate("support.documents.saveFailed", { detail }), "error");
+    return false;
+  }
+
+  function save(id: string): Promise<boolean> {
+    return runSaveLocked(id, async () => {
+      const record = documents.get(id);
+      if (!record) return false;
+      if (!record.path || platform.kind !== "desktop") return saveAsWork(id);
+      return saveToPath(id, record.path, true);
+    });
+  }
+
+  async function saveAsWork(id: string): Promise<boolean> {
+    if (platform.kind !== "desktop") {
+      const exported = await exportBytes(id);
+      const record = documents.get(id);
+      if (!record) return false;
+      await platform.download(exported.bytes, record.name);
+      documents.markSaved(id, exported.editGeneration, { path: record.path, name: record.name, snapshot: record.snapshot, pageCount: exported.pageCount });
+      return true;
+    }
+    return chooseAndWrite(id);
+  }
+
+  function saveAs(id: string): Promise<boolean> {
+    return runSaveLocked(id, () => saveAsWork(id));
+  }
+
+  async function close(id: string): Promise<boolean> {
+    await locks.current(id);
+    const record = documents.get(id);
+    if (!record || !viewer.ready()) return true;
+    if (record.processing > 0) {
+      showToast(translate("support.documents.processingClose"), "info");
+      return false;
+    }
+    if (record.dirty) {
+      const { choice } = await showDialog({
+        title: translate("support.documents.saveChanges"),
+        message: translate("support.documents.unsaved", { name: record.name }),
+        buttons: [
+          { label: translate("support.common.cancel"), value: "cancel" },
+          { label: translate("support.documents.discard"), value: "discard" },
+          { label: translate("support.documents.save"), value: "save", primary: true },
+        ],
+      });
+      if (choice !== "save" && choice !== "discard") return false;
+      if (choice === "save") {
+        if (!(await save(id))) return false;
+        if (documents.get(id)?.dirty) {
+          showToast(translate("support.documents.keptOpenEdits"), "info");
+          return false;
+        }
+      }
+    }
+    const running = locks.current(id);
+    if (running) {
+      await running;
+      if (documents.get(id)?.dirty) {
+        showToast(translate("support.documents.keptOpen"), "info");
+        return false;
+      }
+    }
+    if ((documents.get(id)?.processing ?? 0) > 0) {
+      showToast(translate("support.documents.processingClose"), "info");
+      return false;
+    }
+    documents.remove(id);
+    await viewer.close(id).catch((failure) => console.warn("viewer close failed", failure));
+    return true;
+  }
+
+  // Closes every busy document in tab order, each shown first; false at the first refusal.
+  async function closeBusy(): Promise<boolean> {
+    for (const record of [...documents.docs()]) {
+      if (!documents.get(record.id) || !isBusy(documents.get(record.id)!)) continue;
+      documents.show({ kind: "doc", id: record.id });
+      if (!(await close(record.id))) return false;
+    }
+    return !documents.docs().some(isBusy);
+  }
+
+  // Replaces a document's content with new bytes under a processing guard; the view redraws.
+  async function reloadWith(id: string, bytes: Uint8Array, patch: Partial<DocumentRecord> = {}): Promise<void> {
+    const record = documents.get(id);
+    if (!record) return;
+    const release = documents.guard(id);
+    const wasView = documents.view().kind === "doc" && (documents.view() as { id: string }).id === id;
+    documents.update(id, { replacing: true });
+    try {
+      await viewer.close(id).catch((failure) => console.warn("viewer close failed", failure));
+      const outcome = await viewer.open(id, record.name, bytes, record.password);
+      const current = documents.get(id);
+      if (!current) return;
+      documents.update(id, {
+        ...patch,
+        pageCount: outcome.kind === "loaded" ? outcome.pageCount : current.pageCount,
+        renderRevision: current.renderRevision + 1,
+      });
+      if (wasView) documents.show({ kind: "doc", id });
+    } finally {
+      documents.update(id, { replacing: false });
+      release();
+    }
+  }
+
+  // The slow-opening notice's retry: the file read again from its path.
+  async function retryOpen(id: string): Promise<void> {
+    const path = documents.get(id)?.path;
+    if (!path) return;
+    try {
+      const file = await platform.openPath(path);
+      await reloadWith(id, file.bytes, { snapshot: file.snapshot });
+    } catch (failure) {
+      showToast(translate("viewer.openErrorDetail", { error: errorDetail(failure) }), "error");
+    }
+  }
+
+  // Closes the documents one after the other, each shown first; stops at the first refusal.
+  async function closeMany(ids: string[]): Promise<boolean> {
+    for (const id of ids) {
+      if (!documents.get(id)) continue;
+      documents.show({ kind: "doc", id });
+      if (!(await close(id))) return false;
+    }
+    return true;
+  }
+
+  let closingWindow = false;
+  // The shell's close request: a window without busy documents closes at once; otherwise their
+  // closes run first and the window stays after a refusal.
+  async function onWindowCloseRequest(): Promise<void> {
+    if (closingWindow) return;
+    closingWindow = true;
+    try {
+      if (documents.docs().some(isBusy) && !(await closeBusy())) return;
+      await platform.destroyWindow();
+    } catch (failure) {
+      console.error("window close failed", failure);
+    } finally {
+      closingWindow = false;
+    }
+  }
+
+  return {
+    openFile,
+    openPaths,
+    openSources,
+    pickAndOpen,
+    retryWithPassword,
+    exportBytes,
+    save,
+    saveAs,
+    close,
+    closeMany,
+    reloadWith,
+    retryOpen,
+    onWindowCloseRequest,
+    saving: (id: string) => locks.current(id) !== undefined,
+  };
+}
+
+export type DocumentActions = ReturnType<typeof createDocumentActions>;

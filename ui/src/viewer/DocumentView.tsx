@@ -1,0 +1,645 @@
+// One open document: loading, password and failure states, the toolbar, the pages with their
+// layers and the text selection menu, the search panel, and the document's keys.
+import { useDocumentState } from "@embedpdf/core/react";
+import { PdfAnnotationSubtype, PdfBlendMode, PdfErrorCode, uuidV4, type Rect, type SearchResult } from "@embedpdf/models";
+import { AnnotationLayer, useAnnotationCapability } from "@embedpdf/plugin-annotation/react";
+import { useHistoryCapability } from "@embedpdf/plugin-history/react";
+import { PagePointerProvider } from "@embedpdf/plugin-interaction-manager/react";
+import { RenderLayer } from "@embedpdf/plugin-render/react";
+import { Scroller, useScroll, type PageLayout } from "@embedpdf/plugin-scroll/react";
+import { SearchLayer, useSearch } from "@embedpdf/plugin-search/react";
+import { SelectionLayer, useSelectionCapability, type SelectionSelectionMenuProps } from "@embedpdf/plugin-selection/react";
+import { TilingLayer } from "@embedpdf/plugin-tiling/react";
+import { useViewportCapability, Viewport } from "@embedpdf/plugin-viewport/react";
+import { useZoom, ZoomMode } from "@embedpdf/plugin-zoom/react";
+import { MatchFlag } from "@embedpdf/models";
+import {
+  AlertTriangle,
+  ChevronDown,
+  ChevronLeft,
+  ChevronRight,
+  ChevronUp,
+  Loader2,
+  Lock,
+  Maximize,
+  MoveHorizontal,
+  Redo2,
+  Save,
+  SaveAll,
+  Search,
+  Undo2,
+  X,
+  ZoomIn,
+  ZoomOut,
+} from "lucide-react";
+import { useCallback, useEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
+import { useStore } from "zustand";
+import { showToast } from "../dialogs/dialogStore";
+import type { DocumentActions } from "../documents/actions";
+import { errorDetail } from "../documents/actions";
+import type { DocumentRecord, DocumentStore } from "../documents/documentStore";
+import { useT } from "../i18n/i18n";
+import { isEditableTarget, isKeyIgnored, zoomKeyDirection } from "../keys/keys";
+import { isPlainKey, keyText, shortcuts } from "../keys/shortcuts";
+import { clampZoom, pageBoxInput, parsePageBox, SEARCH_MATCH_TOP_PX, wheelZoomFactor, ZOOM_PRESETS } from "./viewMath";
+
+export const SLOW_OPEN_MS = 20_000;
+
+// Defaults of the text markup tools.
+export const MARKUP_STYLES = {
+  highlight: { type: PdfAnnotationSubtype.HIGHLIGHT, color: "#FFCD45", opacity: 1, blendMode: PdfBlendMode.Multiply },
+  underline: { type: PdfAnnotationSubtype.UNDERLINE, color: "#E44234", opacity: 1, blendMode: PdfBlendMode.Normal },
+  strikeout: { type: PdfAnnotationSubtype.STRIKEOUT, color: "#E44234", opacity: 1, blendMode: PdfBlendMode.Normal },
+} as const;
+
+export type MarkupKind = keyof typeof MARKUP_STYLES;
+
+function unionRect(rects: Rect[]): Rect {
+  const left = Math.min(...rects.map((r) => r.origin.x));
+  const top = Math.min(...rects.map((r) => r.origin.y));
+  const right = Math.max(...rects.map((r) => r.origin.x + r.size.width));
+  const bottom = Math.max(...rects.map((r) => r.origin.y + r.size.height));
+  return { origin: { x: left, y: top }, size: { width: right - left, height: bottom - top } };
+}
+
+interface ViewProps {
+  documentId: string;
+  active: boolean;
+  documents: DocumentStore;
+  actions: DocumentActions;
+}
+
+function useRecord(documents: DocumentStore, id: string): DocumentRecord | undefined {
+  return useStore(documents.store, (s) => s.docs.find((d) => d.id === id));
+}
+
+export function DocumentView({ documentId, active, documents, actions }: ViewProps) {
+  const record = useRecord(documents, documentId);
+  const state = useDocumentState(documentId);
+  if (!record) return null;
+  const hidden = { display: active ? "flex" : "none" };
+  if (state?.status === "error") {
+    const body =
+      state.errorCode === PdfErrorCode.Password ? (
+        <PasswordForm record={record} actions={actions} incorrect={state.passwordProvided === true} />
+      ) : (
+        <OpenFailed code={state.errorCode} message={state.error} onClose={() => void actions.close(documentId)} />
+      );
+    return (
+      <section className="tv-docview" style={hidden} data-testid="document-view" data-document-id={documentId}>
+        {body}
+      </section>
+    );
+  }
+  if (!state || state.status !== "loaded" || record.replacing) {
+    return (
+      <section className="tv-docview" style={hidden} data-testid="document-view" data-document-id={documentId}>
+        <Opening onClose={() => void actions.close(documentId)} onRetry={record.path ? () => void actions.retryOpen(documentId) : undefined} />
+      </section>
+    );
+  }
+  return <LoadedView documentId={documentId} active={active} record={record} actions={actions} documents={documents} />;
+}
+
+function Opening({ onClose, onRetry }: { onClose: () => void; onRetry?: () => void }) {
+  const t = useT();
+  const [slow, setSlow] = useState(false);
+  const [retried, setRetried] = useState(false);
+  useEffect(() => {
+    const timer = setTimeout(() => setSlow(true), SLOW_OPEN_MS);
+    return () => clearTimeout(timer);
+  }, []);
+  return (
+    <div className="tv-doc-state" role="status">
+      <Loader2 className="tv-spin" size={28} aria-hidden="true" />
+      <p>{t("viewer.opening")}</p>
+      {slow && !retried && (
+        <>
+          <p>{t("viewer.openingSlow")}</p>
+          <div className="tv-password-buttons">
+            <button className="tv-button" onClick={onClose}>
+              {t("viewer.close")}
+            </button>
+            <button
+              className="tv-button"
+              onClick={() => {
+                // The notice hides; a retry that fails leaves the spinner without it.
+                setRetried(true);
+                onRetry?.();
+              }}
+            >
+              {t("viewer.retry")}
+            </button>
+          </div>
+        </>
+      )}
+    </div>
+  );
+}
+
+function OpenFailed({ code, message, onClose }: { code: number | undefined; message: string | null; onClose: () => void }) {
+  const t = useT();
+  let detail = message || t("viewer.unknownError");
+  if (code === PdfErrorCode.WrongFormat) detail = t("viewer.invalidPdf");
+  else if (code === PdfErrorCode.Security) detail = t("viewer.pdfSecurityBlocked");
+  return (
+    <div className="tv-doc-state tv-open-failed" role="alert" data-testid="open-failed">
+      <AlertTriangle size={32} aria-hidden="true" />
+      <h2>{t("viewer.openFailed")}</h2>
+      <p className="tv-open-failed-detail">{detail}</p>
+      <button className="tv-button" onClick={onClose}>
+        {t("viewer.closeTab")}
+      </button>
+    </div>
+  );
+}
+
+function PasswordForm({ record, actions, incorrect }: { record: DocumentRecord; actions: DocumentActions; incorrect: boolean }) {
+  const t = useT();
+  const [text, setText] = useState("");
+  const input = useRef<HTMLInputElement>(null);
+  useEffect(() => input.current?.focus(), [incorrect]);
+  return (
+    <form
+      className="tv-doc-state tv-password"
+      data-testid="password-form"
+      onSubmit={(event) => {
+        event.preventDefault();
+        void actions.retryWithPassword(record.id, text);
+      }}
+    >
+      <Lock size={28} aria-hidden="true" />
+      <h2>{t("viewer.passwordRequired")}</h2>
+      {incorrect && <p className="tv-password-wrong">{t("viewer.passwordIncorrect")}</p>}
+      <input
+        ref={input}
+        className="tv-field"
+        type="password"
+        aria-label={t("viewer.password")}
+        value={text}
+        onChange={(e) => setText(e.target.value)}
+      />
+      <div className="tv-password-buttons">
+        <button type="button" className="tv-button" onClick={() => void actions.close(record.id)}>
+          {t("viewer.close")}
+        </button>
+        <button type="submit" className="tv-button tv-button-primary">
+          {t("viewer.open")}
+        </button>
+      </div>
+    </form>
+  );
+}
+
+interface LoadedProps {
+  documentId: string;
+  active: boolean;
+  record: DocumentRecord;
+  actions: DocumentActions;
+  documents: DocumentStore;
+}
+
+function LoadedView({ documentId, active, record, actions }: LoadedProps) {
+  const t = useT();
+  const { provides: scroll, state: scrollState } = useScroll(documentId);
+  const { provides: zoom, state: zoomState } = useZoom(documentId);
+  const { provides: history } = useHistoryCapability();
+  const { provides: viewport } = useViewportCapability();
+  const [searchOpen, setSearchOpen] = useState(false);
+  const [pageText, setPageText] = useState<string | null>(null);
+  const [, setHistoryTick] = useState(0);
+  const pagesRef = useRef<HTMLDivElement>(null);
+  const pageBox = useRef<HTMLInputElement>(null);
+  const totalPages = scrollState.totalPages;
+  const currentPage = scrollState.currentPage;
+  const historyScope = history?.forDocument(documentId);
+
+  useEffect(() => historyScope?.onHistoryChange(() => setHistoryTick((n) => n + 1)), [historyScope]);
+
+  const zoomBy = useCallback(
+    (factor: number, center?: { vx: number; vy: number }) => {
+      if (!zoom) return;
+      zoom.requestZoom(clampZoom(zoom.getState().currentZoomLevel * factor), center);
+    },
+    [zoom],
+  );
+
+  // Ctrl+wheel over the pages: factors collected per animation frame, applied around the pointer.
+  useEffect(() => {
+    const element = pagesRef.current;
+    if (!element) return;
+    let pending = 1;
+    let frame = 0;
+    let center: { vx: number; vy: number } | undefined;
+    const onWheel = (event: WheelEvent) => {
+      if (!event.ctrlKey) return;
+      event.preventDefault();
+      pending *= wheelZoomFactor(event.deltaY, event.deltaMode);
+      const box = element.getBoundingClientRect();
+      center = { vx: event.clientX - box.left, vy: event.clientY - box.top };
+      if (!frame) {
+        frame = requestAnimationFrame(() => {
+          frame = 0;
+          const factor = pending;
+          pending = 1;
+          zoomBy(factor, center);
+        });
+      }
+    };
+    element.addEventListener("wheel", onWheel, { passive: false });
+    return () => {
+      element.removeEventListener("wheel", onWheel);
+      if (frame) cancelAnimationFrame(frame);
+    };
+  }, [zoomBy]);
+
+  const scrollByPx = useCallback(
+    (dy: number) => {
+      const scope = viewport?.forDocument(documentId);
+      if (!scope) return;
+      const metrics = scope.getMetrics();
+      scope.scrollTo({ x: metrics.scrollLeft, y: Math.max(0, metrics.scrollTop + dy), behavior: "instant" });
+    },
+    [viewport, documentId],
+  );
+
+  const goToPage = useCallback((page: number) => scroll?.scrollToPage({ pageNumber: page, behavior: "instant" }), [scroll]);
+
+  const runCommand = useCallback(
+    (id: string): boolean => {
+      switch (id) {
+        case "save":
+          if (!record.saving) void actions.save(documentId);
+          return true;
+        case "saveAs":
+          if (!record.saving) void actions.saveAs(documentId);
+          return true;
+        case "closeTab":
+          void actions.close(documentId);
+          return true;
+        case "search":
+          setSearchOpen(true);
+          return true;
+        case "gotoPage":
+          pageBox.current?.focus();
+          return true;
+        case "fitPage":
+          zoom?.requestZoom(ZoomMode.FitPage);
+          return true;
+        case "fitWidth":
+          zoom?.requestZoom(ZoomMode.FitWidth);
+          return true;
+        case "actualSize":
+          zoom?.requestZoom(1);
+          return true;
+        default:
+          // Printing, panning, the side panel and the modes arrive with their features.
+          return false;
+      }
+    },
+    [actions, documentId, record.saving, zoom],
+  );
+
+  useEffect(() => {
+    if (!active) return;
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (isKeyIgnored(event)) return;
+      const editable = isEditableTarget(event.target);
+      const command = shortcuts.commandForKey(event);
+      const text = keyText(event);
+      if (command && text && !(editable && isPlainKey(text))) {
+        if (command.id !== "open") {
+          event.preventDefault();
+          runCommand(command.id);
+        }
+        return;
+      }
+      if (editable) return;
+      const ctrl = event.ctrlKey || event.metaKey;
+      const key = event.key;
+      if (ctrl && !event.shiftKey && key.toLowerCase() === "z") {
+        event.preventDefault();
+        historyScope?.undo();
+      } else if (ctrl && (key.toLowerCase() === "y" || (event.shiftKey && key.toLowerCase() === "z"))) {
+        event.preventDefault();
+        historyScope?.redo();
+      } else if (zoomKeyDirection(event)) {
+        event.preventDefault();
+        if (zoomKeyDirection(event) === "in") zoom?.zoomIn();
+        else zoom?.zoomOut();
+      } else if (ctrl) {
+        return;
+      } else if (key === "Home" || key === "End") {
+        event.preventDefault();
+        goToPage(key === "Home" ? 1 : totalPages);
+      } else if (key === "PageDown" || key === "PageUp" || (key === " " && !(event.target instanceof HTMLButtonElement))) {
+        event.preventDefault();
+        const height = viewport?.forDocument(documentId).getMetrics().clientHeight ?? 0;
+        scrollByPx((key === "PageUp" || (key === " " && event.shiftKey) ? -1 : 1) * 0.9 * height);
+      } else if (key === "ArrowDown" || key === "ArrowUp") {
+        event.preventDefault();
+        scrollByPx(key === "ArrowDown" ? 60 : -60);
+      } else if (key === "ArrowRight") {
+        event.preventDefault();
+        scroll?.scrollToNextPage("instant");
+      } else if (key === "ArrowLeft") {
+        event.preventDefault();
+        scroll?.scrollToPreviousPage("instant");
+      }
+    };
+    window.addEventListener("keydown", onKeyDown);
+    return () => window.removeEventListener("keydown", onKeyDown);
+  }, [active, runCommand, historyScope, zoom, goToPage, totalPages, scrollByPx, scroll, viewport, documentId]);
+
+  const leavePageBox = () => {
+    if (pageText !== null) {
+      const page = parsePageBox(pageText, totalPages);
+      if (page !== null) goToPage(page);
+    }
+    setPageText(null);
+  };
+
+  const zoomPercent = Math.round((zoomState.currentZoomLevel || 1) * 100);
+  const zoomMode = zoomState.zoomLevel;
+
+  return (
+    <section className="tv-docview" style={{ display: active ? "flex" : "none" }} data-testid="document-view" data-document-id={documentId}>
+      <div className="tv-toolbar" role="toolbar">
+        <button className="tv-icon-button" title={t("viewer.saveShortcut")} aria-label={t("viewer.saveShortcut")} disabled={record.saving} onClick={() => void actions.save(documentId)} data-testid="save">
+          {record.saving ? <Loader2 className="tv-spin" size={18} /> : <Save size={18} />}
+        </button>
+        <button className="tv-icon-button" title={t("viewer.saveAsShortcut")} aria-label={t("viewer.saveAsShortcut")} disabled={record.saving} onClick={() => void actions.saveAs(documentId)} data-testid="save-as">
+          <SaveAll size={18} />
+        </button>
+        <span className="tv-separator" />
+        <button className="tv-icon-button" title={t("viewer.undoShortcut")} aria-label={t("viewer.undoShortcut")} disabled={!historyScope?.canUndo()} onClick={() => historyScope?.undo()}>
+          <Undo2 size={18} />
+        </button>
+        <button className="tv-icon-button" title={t("viewer.redoShortcut")} aria-label={t("viewer.redoShortcut")} disabled={!historyScope?.canRedo()} onClick={() => historyScope?.redo()}>
+          <Redo2 size={18} />
+        </button>
+        <div className="tv-topbar-spacer" />
+        <button className="tv-icon-button" title={t("viewer.previousPage")} aria-label={t("viewer.previousPage")} disabled={currentPage <= 1} onClick={() => scroll?.scrollToPreviousPage("instant")}>
+          <ChevronLeft size={18} />
+        </button>
+        <input
+          ref={pageBox}
+          className="tv-field tv-page-box"
+          aria-label={t("viewer.pageNumber")}
+          data-testid="page-box"
+          inputMode="numeric"
+          value={pageText ?? String(currentPage)}
+          onFocus={(e) => {
+            setPageText(String(currentPage));
+            e.currentTarget.select();
+          }}
+          onChange={(e) => setPageText(pageBoxInput(e.target.value))}
+          onKeyDown={(e: ReactKeyboardEvent<HTMLInputElement>) => {
+            if (e.key === "Enter") e.currentTarget.blur();
+          }}
+          onBlur={leavePageBox}
+        />
+        <span className="tv-page-count" data-testid="page-count">/ {totalPages}</span>
+        <button className="tv-icon-button" title={t("viewer.nextPage")} aria-label={t("viewer.nextPage")} disabled={currentPage >= totalPages} onClick={() => scroll?.scrollToNextPage("instant")}>
+          <ChevronRight size={18} />
+        </button>
+        <span className="tv-separator" />
+        <button className="tv-icon-button" title={t("viewer.zoomOut")} aria-label={t("viewer.zoomOut")} onClick={() => zoom?.zoomOut()}>
+          <ZoomOut size={18} />
+        </button>
+        <select
+          className="tv-field tv-zoom-box"
+          aria-label={t("viewer.zoom")}
+          data-testid="zoom-box"
+          value="current"
+          onChange={(e) => {
+            const v = e.target.value;
+            if (v === "fit-width") zoom?.requestZoom(ZoomMode.FitWidth);
+            else if (v === "fit-page") zoom?.requestZoom(ZoomMode.FitPage);
+            else if (v !== "current") zoom?.requestZoom(Number(v));
+          }}
+        >
+          <option value="current">{zoomPercent}%</option>
+          <option value="fit-width">{t("viewer.fitWidth")}</option>
+          <option value="fit-page">{t("viewer.fitPage")}</option>
+          {ZOOM_PRESETS.map((p) => (
+            <option key={p} value={p}>
+              {Math.round(p * 100)}%
+            </option>
+          ))}
+        </select>
+        <button className="tv-icon-button" title={t("viewer.zoomIn")} aria-label={t("viewer.zoomIn")} onClick={() => zoom?.zoomIn()}>
+          <ZoomIn size={18} />
+        </button>
+        <button className="tv-icon-button" title={t("updates.fitWidth")} aria-label={t("updates.fitWidth")} aria-pressed={zoomMode === ZoomMode.FitWidth} onClick={() => zoom?.requestZoom(ZoomMode.FitWidth)}>
+          <MoveHorizontal size={18} />
+        </button>
+        <button className="tv-icon-button" title={t("updates.fitPage")} aria-label={t("updates.fitPage")} aria-pressed={zoomMode === ZoomMode.FitPage} onClick={() => zoom?.requestZoom(ZoomMode.FitPage)}>
+          <Maximize size={18} />
+        </button>
+        <span className="tv-separator" />
+        <button className="tv-icon-button" title={t("viewer.searchShortcut")} aria-label={t("viewer.searchShortcut")} aria-pressed={searchOpen} onClick={() => setSearchOpen((o) => !o)} data-testid="search-toggle">
+          <Search size={18} />
+        </button>
+      </div>
+      <div className="tv-docbody">
+        <div className="tv-pages" ref={pagesRef}>
+          <Viewport documentId={documentId} className="tv-viewport">
+            <Scroller documentId={documentId} renderPage={(layout) => <PageCanvas documentId={documentId} layout={layout} />} />
+          </Viewport>
+        </div>
+        {searchOpen && <SearchPanel documentId={documentId} onClose={() => setSearchOpen(false)} />}
+      </div>
+    </section>
+  );
+}
+
+function PageCanvas({ documentId, layout }: { documentId: string; layout: PageLayout }) {
+  const { pageIndex, width, height } = layout;
+  return (
+    <div
+      className="tv-page"
+      data-tv-document-id={documentId}
+      data-page-index={pageIndex}
+      style={{ width, height }}
+      onDragStart={(e) => e.preventDefault()}
+    >
+      <PagePointerProvider documentId={documentId} pageIndex={pageIndex} style={{ width, height }}>
+        <RenderLayer documentId={documentId} pageIndex={pageIndex} scale={1} style={{ position: "absolute", inset: 0, width, height, pointerEvents: "none" }} />
+        <TilingLayer documentId={documentId} pageIndex={pageIndex} style={{ position: "absolute", inset: 0, pointerEvents: "none" }} />
+        <SearchLayer documentId={documentId} pageIndex={pageIndex} highlightColor="rgba(255, 213, 0, 0.35)" activeHighlightColor="rgba(255, 120, 0, 0.5)" />
+        <SelectionLayer documentId={documentId} pageIndex={pageIndex} selectionMenu={(props) => <TextSelectionMenu documentId={documentId} {...props} />} />
+        <AnnotationLayer documentId={documentId} pageIndex={pageIndex} />
+      </PagePointerProvider>
+    </div>
+  );
+}
+
+function TextSelectionMenu({ documentId, menuWrapperProps, placement, selected }: SelectionSelectionMenuProps & { documentId: string }) {
+  const t = useT();
+  const { provides: selection } = useSelectionCapability();
+  const { provides: annotation } = useAnnotationCapability();
+  if (!selected) return null;
+  const markup = (kind: MarkupKind) => {
+    if (!selection || !annotation) return;
+    const scope = selection.forDocument(documentId);
+    const style = MARKUP_STYLES[kind];
+    const notes = annotation.forDocument(documentId);
+    for (const part of scope.getFormattedSelection()) {
+      if (part.segmentRects.length === 0) continue;
+      notes.createAnnotation(part.pageIndex, {
+        id: uuidV4(),
+        type: style.type,
+        pageIndex: part.pageIndex,
+        rect: unionRect(part.segmentRects),
+        segmentRects: part.segmentRects,
+        color: style.color,
+        strokeColor: style.color,
+        opacity: style.opacity,
+        blendMode: style.blendMode,
+        created: new Date(),
+      } as Parameters<typeof notes.createAnnotation>[1]);
+    }
+    scope.clear();
+  };
+  const copy = () => {
+    selection?.forDocument(documentId).copyToClipboard();
+    selection?.forDocument(documentId).clear();
+  };
+  const position = placement.suggestTop ? { bottom: "calc(100% + 8px)" } : { top: "calc(100% + 8px)" };
+  return (
+    <div {...menuWrapperProps}>
+      <div className="tv-selection-menu" style={{ position: "absolute", left: 0, pointerEvents: "auto", ...position }} data-testid="selection-menu" onPointerDown={(e) => e.stopPropagation()}>
+        <button className="tv-menu-button" onClick={copy}>
+          {t("viewer.copy")}
+        </button>
+        <button className="tv-menu-button" onClick={() => markup("highlight")} data-testid="markup-highlight">
+          {t("viewer.highlight")}
+        </button>
+        <button className="tv-menu-button" onClick={() => markup("underline")} data-testid="markup-underline">
+          {t("viewer.underline")}
+        </button>
+        <button className="tv-menu-button" onClick={() => markup("strikeout")} data-testid="markup-strikeout">
+          {t("viewer.strikeout")}
+        </button>
+      </div>
+    </div>
+  );
+}
+
+const SEARCH_DELAY_MS = 250;
+
+function SearchPanel({ documentId, onClose }: { documentId: string; onClose: () => void }) {
+  const t = useT();
+  const { provides: search, state } = useSearch(documentId);
+  const { provides: scroll } = useScroll(documentId);
+  const { provides: viewport } = useViewportCapability();
+  const [query, setQuery] = useState("");
+  const [matchCase, setMatchCase] = useState(false);
+  const input = useRef<HTMLInputElement>(null);
+
+  useEffect(() => input.current?.focus(), []);
+  useEffect(() => () => search?.stopSearch(), [search]);
+
+  useEffect(() => {
+    if (!search) return;
+    search.setFlags(matchCase ? [MatchFlag.MatchCase] : []);
+    const trimmed = query.trim();
+    const timer = setTimeout(() => {
+      if (!trimmed) {
+        search.stopSearch();
+        return;
+      }
+      search.searchAllPages(trimmed).wait(
+        () => undefined,
+        (failure) => showToast(errorDetail(failure), "error"),
+      );
+    }, SEARCH_DELAY_MS);
+    return () => clearTimeout(timer);
+  }, [query, matchCase, search]);
+
+  // The plug-in does not scroll to the active result: put its first rectangle 40 px below the top.
+  const showResult = useCallback(
+    (index: number) => {
+      if (!search || !scroll || !viewport) return;
+      const result: SearchResult | undefined = search.getState().results[index];
+      if (!result || result.rects.length === 0) return;
+      const position = scroll.getRectPositionForPage(result.pageIndex, result.rects[0]);
+      if (!position) return;
+      const scope = viewport.forDocument(documentId);
+      // Layout positions start inside the viewport's gap.
+      const y = position.origin.y + viewport.getViewportGap() - SEARCH_MATCH_TOP_PX;
+      scope.scrollTo({ x: scope.getMetrics().scrollLeft, y: Math.max(0, y), behavior: "instant" });
+    },
+    [search, scroll, viewport, documentId],
+  );
+  useEffect(() => search?.onActiveResultChange(showResult), [search, showResult]);
+
+  const results = state.results ?? [];
+  const hasQuery = query.trim() !== "";
+  return (
+    <aside className="tv-search" data-testid="search-panel">
+      <div className="tv-search-row">
+        <input
+          ref={input}
+          className="tv-field tv-search-input"
+          placeholder={t("viewer.searchPlaceholder")}
+          aria-label={t("viewer.searchPlaceholder")}
+          value={query}
+          onChange={(e) => setQuery(e.target.value)}
+          onKeyDown={(e) => {
+            if (e.key === "Enter") {
+              e.preventDefault();
+              if (search) showResult(e.shiftKey ? search.previousResult() : search.nextResult());
+            } else if (e.key === "Escape") {
+              e.preventDefault();
+              onClose();
+            }
+          }}
+        />
+        <button className="tv-icon-button" title={t("viewer.previousResult")} aria-label={t("viewer.previousResult")} onClick={() => search?.previousResult()}>
+          <ChevronUp size={16} />
+        </button>
+        <button className="tv-icon-button" title={t("viewer.nextResult")} aria-label={t("viewer.nextResult")} onClick={() => search?.nextResult()}>
+          <ChevronDown size={16} />
+        </button>
+        <button className="tv-icon-button" title={t("viewer.closeSearch")} aria-label={t("viewer.closeSearch")} onClick={onClose}>
+          <X size={16} />
+        </button>
+      </div>
+      <label className="tv-search-case">
+        <input type="checkbox" checked={matchCase} onChange={(e) => setMatchCase(e.target.checked)} />
+        {t("viewer.matchCase")}
+      </label>
+      <div className="tv-search-status" data-testid="search-status">
+        {state.loading ? (
+          <Loader2 className="tv-spin" size={16} />
+        ) : results.length > 0 ? (
+          t("viewer.searchCount", { current: state.activeResultIndex + 1, total: results.length })
+        ) : hasQuery ? (
+          t("viewer.noMatches")
+        ) : null}
+      </div>
+      <ol className="tv-search-results">
+        {results.map((result, index) => (
+          <li key={`${result.pageIndex}-${result.charIndex}`}>
+            <button
+              className={index === state.activeResultIndex ? "tv-plain-button tv-search-result tv-search-result-active" : "tv-plain-button tv-search-result"}
+              onClick={() => search && showResult(search.goToResult(index))}
+            >
+              <span className="tv-search-page">{t("viewer.pageLabel", { page: result.pageIndex + 1 })}</span>
+              <span className="tv-search-context">
+                {result.context.truncatedLeft ? "…" : ""}
+                {result.context.before}
+                <mark>{result.context.match}</mark>
+                {result.context.after}
+                {result.context.truncatedRight ? "…" : ""}
+              </span>
+            </button>
+          </li>
+        ))}
+      </ol>
+      <p className="tv-search-hint">{t("viewer.searchOcrHint")}</p>
+    </aside>
+  );
+}

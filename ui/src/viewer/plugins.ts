@@ -1,0 +1,42 @@
+// The viewer's plug-ins with the program's options, built once per window (a new list would
+// re-create the viewer).
+import { createPluginRegistration, type PluginBatchRegistrations } from "@embedpdf/core";
+import { AnnotationPluginPackage } from "@embedpdf/plugin-annotation/react";
+import { DocumentManagerPluginPackage } from "@embedpdf/plugin-document-manager/react";
+import { ExportPluginPackage } from "@embedpdf/plugin-export/react";
+import { HistoryPluginPackage } from "@embedpdf/plugin-history/react";
+import { InteractionManagerPluginPackage } from "@embedpdf/plugin-interaction-manager/react";
+import { RenderPluginPackage } from "@embedpdf/plugin-render/react";
+import { ScrollPluginPackage, ScrollStrategy } from "@embedpdf/plugin-scroll/react";
+import { SearchPluginPackage } from "@embedpdf/plugin-search/react";
+import { SelectionPluginPackage } from "@embedpdf/plugin-selection/react";
+import { TilingPluginPackage } from "@embedpdf/plugin-tiling/react";
+import { ViewportPluginPackage } from "@embedpdf/plugin-viewport/react";
+import { ZoomMode, ZoomPluginPackage } from "@embedpdf/plugin-zoom/react";
+import { MAX_DOCUMENTS } from "../documents/documentStore";
+import { MAX_ZOOM, MIN_ZOOM } from "./viewMath";
+
+export const DEFAULT_AUTHOR = "Tavlendo";
+
+export function viewerPlugins(userName: string): PluginBatchRegistrations {
+  return [
+    createPluginRegistration(DocumentManagerPluginPackage, { maxDocuments: MAX_DOCUMENTS }),
+    createPluginRegistration(ViewportPluginPackage, { viewportGap: 16 }),
+    createPluginRegistration(ScrollPluginPackage, { defaultStrategy: ScrollStrategy.Vertical, defaultPageGap: 12 }),
+    createPluginRegistration(RenderPluginPackage, { withForms: true, withAnnotations: false }),
+    createPluginRegistration(TilingPluginPackage, { tileSize: 768, overlapPx: 2.5, extraRings: 0 }),
+    createPluginRegistration(InteractionManagerPluginPackage),
+    createPluginRegistration(ZoomPluginPackage, { defaultZoomLevel: ZoomMode.FitPage, minZoom: MIN_ZOOM, maxZoom: MAX_ZOOM }),
+    createPluginRegistration(SelectionPluginPackage),
+    createPluginRegistration(SearchPluginPackage),
+    createPluginRegistration(HistoryPluginPackage),
+    createPluginRegistration(AnnotationPluginPackage, {
+      annotationAuthor: userName || DEFAULT_AUTHOR,
+      autoCommit: true,
+      selectAfterCreate: false,
+      deactivateToolAfterCreate: false,
+      editAfterCreate: false,
+    }),
+    createPluginRegistration(ExportPluginPackage, { defaultFileName: "document.pdf" }),
+  ];
+}
