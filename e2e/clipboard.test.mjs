@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import zlib from "node:zlib";
 import { after, before, describe, test } from "node:test";
-import { launch } from "./lib/app.mjs";
+import { launch, sendBytes } from "./lib/app.mjs";
 import { decodePng } from "./lib/png.mjs";
 
 // A w × h RGBA PNG of one colour.
@@ -42,22 +42,6 @@ function solidPng(w, h, [r, g, b, a]) {
   ]);
 }
 
-// Sends raw bytes (or a JSON text) from inside the page, as the front end does, and answers
-// {status, type, json | base64}.
-const sendScript = `
-  const [command, base64, json, done] = arguments;
-  const init = { method: "POST", headers: { "x-invoke-key": window.__tvInvokeKey } };
-  if (json !== null) { init.body = json; init.headers["Content-Type"] = "application/json"; }
-  else { init.body = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0)).buffer; init.headers["Content-Type"] = "application/octet-stream"; }
-  fetch("/ipc/" + command, init).then(async (r) => {
-    const type = r.headers.get("Content-Type");
-    const data = new Uint8Array(await r.arrayBuffer());
-    if (type && type.startsWith("application/json")) { done({ status: r.status, type, json: JSON.parse(new TextDecoder().decode(data)) }); return; }
-    let text = "";
-    for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode(...data.subarray(i, i + 0x8000));
-    done({ status: r.status, type, base64: btoa(text) });
-  }).catch((e) => done({ error: String(e) }));`;
-
 // xclip keeps serving the selection in the background until another program takes it over.
 const owners = [];
 function xclipIn(type, data) {
@@ -88,8 +72,7 @@ async function offered(type) {
 
 describe("image clipboard", () => {
   let app;
-  const send = (command, bytes, json = null) =>
-    app.executeAsync(sendScript, command, bytes ? Buffer.from(bytes).toString("base64") : "", json);
+  const send = (command, bytes, json = null) => sendBytes(app, command, bytes, { json });
 
   before(async () => {
     app = await launch();

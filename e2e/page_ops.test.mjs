@@ -5,7 +5,7 @@ import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
-import { binary, launch, tempDir } from "./lib/app.mjs";
+import { binary, launch, sendBytes, tempDir } from "./lib/app.mjs";
 import { decodePng, distinctColours } from "./lib/png.mjs";
 
 const qpdf = path.join(path.dirname(binary), "binaries", "qpdf");
@@ -35,22 +35,6 @@ function labelledPdf(count) {
   return Buffer.from(out, "latin1");
 }
 
-// Sends `body` (base64) with the header from inside the page, as the front end does (an ArrayBuffer body),
-// and answers {status, type, base64 | json}.
-const sendScript = `
-  const [command, base64, headerName, headerValue, done] = arguments;
-  const bytes = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
-  fetch("/ipc/" + command, { method: "POST", body: bytes.buffer,
-      headers: { "Content-Type": "application/octet-stream", "x-invoke-key": window.__tvInvokeKey, [headerName]: headerValue } })
-    .then(async (r) => {
-      const type = r.headers.get("Content-Type");
-      const data = new Uint8Array(await r.arrayBuffer());
-      if (type && type.startsWith("application/json")) { done({ status: r.status, type, json: JSON.parse(new TextDecoder().decode(data)) }); return; }
-      let text = "";
-      for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode(...data.subarray(i, i + 0x8000));
-      done({ status: r.status, type, base64: btoa(text) });
-    }).catch((e) => done({ error: String(e) }));`;
-
 describe("apply_page_ops", () => {
   let app;
   before(async () => {
@@ -67,7 +51,7 @@ describe("apply_page_ops", () => {
     const header = encodeURIComponent(JSON.stringify({ pages, password: null }));
     assert.ok(header.length > 190_000, `the header is ${header.length} characters`);
 
-    const answer = await app.executeAsync(sendScript, "apply_page_ops", labelledPdf(count).toString("base64"), "x-page-ops", header);
+    const answer = await sendBytes(app, "apply_page_ops", labelledPdf(count), { headers: { "x-page-ops": header } });
     assert.equal(answer.error, undefined, answer.error);
     assert.equal(answer.status, 200, JSON.stringify(answer.json));
 

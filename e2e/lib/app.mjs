@@ -84,6 +84,26 @@ export function ipc(session, command, body = "{}", { headers = {}, key } = {}) {
   return session.executeAsync(ipcScript, command, body, headers, key === undefined ? "__own__" : key);
 }
 
+// Sends raw bytes (an ArrayBuffer body, as the front end does) or a JSON text from inside the page,
+// with optional headers: {status, type, json | base64}.
+export const sendScript = `
+  const [command, base64, json, headers, done] = arguments;
+  const init = { method: "POST", headers: { ...headers, "x-invoke-key": window.__tvInvokeKey } };
+  if (json !== null) { init.body = json; init.headers["Content-Type"] = "application/json"; }
+  else { init.body = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0)).buffer; init.headers["Content-Type"] = "application/octet-stream"; }
+  fetch("/ipc/" + command, init).then(async (r) => {
+    const type = r.headers.get("Content-Type");
+    const data = new Uint8Array(await r.arrayBuffer());
+    if (type && type.startsWith("application/json")) { done({ status: r.status, type, json: JSON.parse(new TextDecoder().decode(data)) }); return; }
+    let text = "";
+    for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode(...data.subarray(i, i + 0x8000));
+    done({ status: r.status, type, base64: btoa(text) });
+  }).catch((e) => done({ error: String(e) }));`;
+
+export function sendBytes(session, command, bytes, { json = null, headers = {} } = {}) {
+  return session.executeAsync(sendScript, command, bytes ? Buffer.from(bytes).toString("base64") : "", json, headers);
+}
+
 export function isNotFound(answer, command) {
   return answer.status >= 400 && answer.json === `command ${command} not found`;
 }
