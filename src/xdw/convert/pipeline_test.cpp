@@ -78,6 +78,12 @@ std::string pages_of(int n) {
   return out;
 }
 
+// Reads the output without recovery.
+void open_strictly(QPDF& q, const std::string& bytes) {
+  q.setAttemptRecovery(false);
+  q.processMemoryFile("out", bytes.data(), bytes.size());
+}
+
 std::string box(QPDFObjectHandle page) { return page.getKey("/MediaBox").unparse(); }
 
 void expect_renders_everywhere(const std::string& pdf, size_t pages, const fs::path& dir) {
@@ -104,8 +110,7 @@ TEST(ConvertVerb, DocumentPagesFontInfoAndHeader) {
   const std::string bytes = c.bytes();
   EXPECT_EQ(bytes.substr(0, 15), "%PDF-1.7\n%\xBB\xAD\xC0\xDE\n");
   QPDF q;
-  q.setAttemptRecovery(false);
-  q.processMemoryFile("out", bytes.data(), bytes.size());
+  open_strictly(q, bytes);
   auto pages = q.getAllPages();
   ASSERT_EQ(pages.size(), 2u);
   EXPECT_EQ(box(pages[0]), "[ 0.0 0.0 595.276 841.89 ]");
@@ -131,8 +136,7 @@ TEST(ConvertVerb, BinderOutlineChain) {
   ASSERT_EQ(c.exit, 0) << c.run.err();
   const std::string bytes = c.bytes();
   QPDF q;
-  q.setAttemptRecovery(false);
-  q.processMemoryFile("out", bytes.data(), bytes.size());
+  open_strictly(q, bytes);
   auto pages = q.getAllPages();
   ASSERT_EQ(pages.size(), 7u);
   auto root = q.getRoot();
@@ -412,8 +416,7 @@ TEST(ConvertAnnotations, EveryKind) {
   ASSERT_EQ(c.exit, 0) << c.run.err();
   const std::string bytes = c.bytes();
   QPDF q;
-  q.setAttemptRecovery(false);
-  q.processMemoryFile("out", bytes.data(), bytes.size());
+  open_strictly(q, bytes);
   auto pages = q.getAllPages();
   ASSERT_EQ(pages.size(), 2u);
   EXPECT_FALSE(pages[1].hasKey("/Annots"));

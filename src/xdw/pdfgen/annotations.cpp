@@ -43,6 +43,21 @@ Array rounded_points(const std::vector<std::pair<float, float>>& points) {
   return out;
 }
 
+struct Bounds {
+  float min_x, min_y, max_x, max_y;
+};
+// The smallest and largest coordinates; values that are not numbers are passed over.
+Bounds point_bounds(const std::vector<std::pair<float, float>>& points) {
+  Bounds b{kNaN, kNaN, kNaN, kNaN};
+  for (const auto& [x, y] : points) {
+    b.min_x = std::fmin(b.min_x, x);
+    b.min_y = std::fmin(b.min_y, y);
+    b.max_x = std::fmax(b.max_x, x);
+    b.max_y = std::fmax(b.max_y, y);
+  }
+  return b;
+}
+
 // The width of a square, circle or polygon border.
 float shape_border_width(const XdwAnnotation& a) {
   if (!a.border) return 0;
@@ -201,13 +216,7 @@ KindResult write_ink_annotation(XdwPdfWriter& writer, const XdwAnnotation& a, Re
   const float w = a.borderWidth ? std::fmax(*a.borderWidth, 0.25f) : 1.0f;
   const Rgb color = color_or(a.color, Rgb{});
   const float m = 0.5f * w + 1;
-  float min_x = kNaN, min_y = kNaN, max_x = kNaN, max_y = kNaN;
-  for (const auto& [x, y] : a.points) {
-    min_x = std::fmin(min_x, x);
-    min_y = std::fmin(min_y, y);
-    max_x = std::fmax(max_x, x);
-    max_y = std::fmax(max_y, y);
-  }
+  const auto [min_x, min_y, max_x, max_y] = point_bounds(a.points);
   const read::PdfRect rect{min_x - m, min_y - m, max_x + m, max_y + m};
   std::string content = stroke_prefix(color, w, 0, a.strokeTransparent);
   for (size_t i = 0; i < a.points.size(); ++i) {
@@ -264,13 +273,7 @@ KindResult write_polygon_annotation(XdwPdfWriter& writer, const XdwAnnotation& a
   const float v = shape_border_width(a);
   const bool closed = a.closed;
   const float arrow = closed ? 0.0f : std::fmin(3 * std::fmax(1.0f, v) + 23, 80.0f);
-  float min_x = kNaN, min_y = kNaN, max_x = kNaN, max_y = kNaN;
-  for (const auto& [x, y] : a.points) {
-    min_x = std::fmin(min_x, x);
-    min_y = std::fmin(min_y, y);
-    max_x = std::fmax(max_x, x);
-    max_y = std::fmax(max_y, y);
-  }
+  const auto [min_x, min_y, max_x, max_y] = point_bounds(a.points);
   const float V = 0.5f * v + arrow + 1;
   const float ox = min_x - V, oy = min_y - V;
   const float W = max_x - min_x + 2 * V, H = max_y - min_y + 2 * V;
