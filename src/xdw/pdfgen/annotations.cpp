@@ -538,7 +538,10 @@ KindResult write_image_annotation(XdwPdfWriter& writer, const XdwAnnotation& a, 
   auto clamp = [](float v, float hi) { return std::fmin(std::fmax(v, 0.0f), hi); };
   const float fx0 = clamp(std::floor(a.rect.x0 * sx), wf), fx1 = clamp(std::ceil(a.rect.x1 * sx), wf);
   const float fy0 = clamp(std::floor((ph - a.rect.y1) * sy), hf), fy1 = clamp(std::ceil((ph - a.rect.y0) * sy), hf);
-  if (!(sx > 0) || !(sy > 0) || !(fx1 > fx0) || !(fy1 > fy0)) return off_page;
+  // A page box of no size gives no finite scale: nothing can be cut out.
+  if (!std::isfinite(sx) || !std::isfinite(sy) || !(sx > 0) || !(sy > 0) || !(fx1 > fx0) || !(fy1 > fy0)) {
+    return off_page;
+  }
   const uint64_t px0 = static_cast<uint64_t>(fx0), px1 = static_cast<uint64_t>(fx1);
   const uint64_t py0 = static_cast<uint64_t>(fy0), py1 = static_cast<uint64_t>(fy1);
   std::string data;

@@ -549,5 +549,21 @@ TEST(XdwImage, CutOutClampsAndFailures) {
   EXPECT_EQ(width_of(3), 1);
 }
 
+TEST(XdwImage, NoScaleOrShortPixelsStoreNothing) {
+  Output out;
+  AnnotationRaster zero_page = test_raster();
+  zero_page.page_width = 0;
+  AnnotationRaster short_pixels = test_raster();
+  short_pixels.image.pixels.resize(10);
+  const uint32_t next = out.writer.document.next_number();
+  const XdwAnnotation bitmap = record(AnnotationKind::bitmap, {10, 10, 20, 20});
+  for (const AnnotationRaster* raster : {&zero_page, &short_pixels}) {
+    const KindResult r = write_image_annotation(out.writer, bitmap, out.page, "x", *raster);
+    ASSERT_TRUE(std::holds_alternative<std::string>(r));
+    EXPECT_EQ(std::get<std::string>(r), "切り出し範囲がページ外です");
+  }
+  EXPECT_EQ(out.writer.document.next_number(), next);
+}
+
 }  // namespace
 }  // namespace tavlendo::xdw::pdfgen
