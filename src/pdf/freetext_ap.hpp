@@ -37,6 +37,9 @@ std::string decode_text_string(std::string_view bytes);
 // for every other character. Summed in 32-bit floats.
 float text_width(std::string_view text, float size);
 
+// The data compressed with zlib at the highest level; none when compressing fails.
+std::optional<std::string> deflate_best(const std::string& data);
+
 // Breaks the text into lines no wider than `max_width` (see the .cpp for the rules): paragraphs at
 // CR LF, CR and LF; a run of ASCII letters and digits moves to the next line whole when a
 // non-alphanumeric character stands before it; never an empty list.

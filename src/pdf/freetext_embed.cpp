@@ -129,6 +129,14 @@ std::string postscript_name(FT_Face face) {
   return kept;
 }
 
+std::string hex4(uint32_t v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%04X", v & 0xFFFF);
+  return buf;
+}
+
+}  // namespace
+
 std::optional<std::string> deflate_best(const std::string& data) {
   uLongf size = compressBound(static_cast<uLong>(data.size()));
   std::string out(size, '\0');
@@ -139,14 +147,6 @@ std::optional<std::string> deflate_best(const std::string& data) {
   out.resize(size);
   return out;
 }
-
-std::string hex4(uint32_t v) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%04X", v & 0xFFFF);
-  return buf;
-}
-
-}  // namespace
 
 std::string default_font_name() { return "TavlendoFont"; }
 

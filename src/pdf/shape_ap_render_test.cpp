@@ -20,14 +20,6 @@ struct Box {
   double x0, y0, x1, y1;  // PDF space
 };
 
-void write_ppm(const testing::Raster& r, const std::string& name) {
-  const char* dir = std::getenv("TAVLENDO_RENDER_DIR");
-  if (!dir || r.width == 0) return;
-  std::ofstream out(std::string(dir) + "/" + name, std::ios::binary);
-  out << "P6\n" << r.width << " " << r.height << "\n255\n";
-  out.write(reinterpret_cast<const char*>(r.rgb.data()), static_cast<std::streamsize>(r.rgb.size()));
-}
-
 // Pixels not white inside the box (page height 792, 72 dpi).
 size_t ink(const testing::Raster& r, Box b) {
   auto px = [](double v) { return static_cast<uint32_t>(std::max(v, 0.0)); };
@@ -65,8 +57,8 @@ TEST(ShapeAppearanceRendering, EngineAndPopplerDrawEveryOwnKind) {
   ASSERT_TRUE(engine);
   testing::Raster by_engine = testing::render_with_engine(*engine, bytes);
   testing::Raster by_poppler = testing::render_with_pdftoppm(bytes);
-  write_ppm(by_engine, "engine.ppm");
-  write_ppm(by_poppler, "pdftoppm.ppm");
+  testing::write_ppm(by_engine, "engine.ppm");
+  testing::write_ppm(by_poppler, "pdftoppm.ppm");
   for (const auto* raster : {&by_engine, &by_poppler}) {
     SCOPED_TRACE(raster == &by_engine ? "engine" : "pdftoppm");
     ASSERT_EQ(raster->width, 612u);

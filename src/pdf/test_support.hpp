@@ -173,6 +173,15 @@ inline Raster render_with_pdftoppm(const std::vector<uint8_t>& pdf, uint32_t pag
   return r;
 }
 
+// Writes the raster as a PPM file `name` into the folder named by TAVLENDO_RENDER_DIR, when it is set.
+inline void write_ppm(const Raster& r, const std::string& name) {
+  const char* dir = std::getenv("TAVLENDO_RENDER_DIR");
+  if (!dir || r.width == 0) return;
+  std::ofstream out(std::string(dir) + "/" + name, std::ios::binary);
+  out << "P6\n" << r.width << " " << r.height << "\n255\n";
+  out.write(reinterpret_cast<const char*>(r.rgb.data()), static_cast<std::streamsize>(r.rgb.size()));
+}
+
 // The text poppler's pdftotext extracts (UTF-8).
 inline std::string text_with_pdftotext(const std::vector<uint8_t>& pdf) {
   TempDir dir;

@@ -78,6 +78,12 @@ std::string pages_of(int n) {
   return out;
 }
 
+// Reads the output without recovery.
+void open_strictly(QPDF& q, const std::string& bytes) {
+  q.setAttemptRecovery(false);
+  q.processMemoryFile("out", bytes.data(), bytes.size());
+}
+
 std::string box(QPDFObjectHandle page) { return page.getKey("/MediaBox").unparse(); }
 
 void expect_renders_everywhere(const std::string& pdf, size_t pages, const fs::path& dir) {
@@ -104,8 +110,7 @@ TEST(ConvertVerb, DocumentPagesFontInfoAndHeader) {
   const std::string bytes = c.bytes();
   EXPECT_EQ(bytes.substr(0, 15), "%PDF-1.7\n%\xBB\xAD\xC0\xDE\n");
   QPDF q;
-  q.setAttemptRecovery(false);
-  q.processMemoryFile("out", bytes.data(), bytes.size());
+  open_strictly(q, bytes);
   auto pages = q.getAllPages();
   ASSERT_EQ(pages.size(), 2u);
   EXPECT_EQ(box(pages[0]), "[ 0.0 0.0 595.276 841.89 ]");
@@ -131,8 +136,7 @@ TEST(ConvertVerb, BinderOutlineChain) {
   ASSERT_EQ(c.exit, 0) << c.run.err();
   const std::string bytes = c.bytes();
   QPDF q;
-  q.setAttemptRecovery(false);
-  q.processMemoryFile("out", bytes.data(), bytes.size());
+  open_strictly(q, bytes);
   auto pages = q.getAllPages();
   ASSERT_EQ(pages.size(), 7u);
   auto root = q.getRoot();
@@ -402,6 +406,114 @@ TEST(ConvertReport, Golden) {
   EXPECT_TRUE(report["elapsedMs"].is_number_unsigned());
   for (const char* key : {"source", "output", "sourceSha256", "elapsedMs", "outputBytes"}) report[key] = "masked";
   EXPECT_EQ(report, json::parse(tavlendo::testing::read_text(kTestData / "warnings.convert.json")));
+}
+
+
+// Every kind of annotation through the executable: the PDF annotations, their order and keys, the
+// tallies and warnings of the report, and ink inside each visible annotation in both renderers.
+TEST(ConvertAnnotations, EveryKind) {
+  Conversion c(tavlendo::testing::read_text(kTestData / "every-kind.xdw"));
+  ASSERT_EQ(c.exit, 0) << c.run.err();
+  const std::string bytes = c.bytes();
+  QPDF q;
+  open_strictly(q, bytes);
+  auto pages = q.getAllPages();
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_FALSE(pages[1].hasKey("/Annots"));
+  auto annots = pages[0].getKey("/Annots").getArrayAsVector();
+  const std::vector<std::pair<std::string, std::string>> expected = {
+      {"1", "/FreeText"}, {"1.2", "/Square"},    {"2", "/FreeText"}, {"3", "/Ink"},     {"4", "/Ink"},
+      {"5", "/Line"},     {"6", "/Square"},      {"7", "/Circle"},   {"8", "/Polygon"}, {"9", "/PolyLine"},
+      {"10", "/Stamp"},   {"11", "/Stamp"},      {"12", "/Link"},    {"13", "/Link"},   {"14", "/Link"},
+      {"15", "/Link"},    {"16", "/Stamp"},      {"17.1", "/Square"}, {"17.2", "/Stamp"}};
+  ASSERT_EQ(annots.size(), expected.size());
+  std::string run_id;
+  int previous = 0;
+  for (size_t i = 0; i < annots.size(); ++i) {
+    SCOPED_TRACE(expected[i].first);
+    auto a = annots[i];
+    const std::string nm = a.getKey("/NM").getStringValue();
+    ASSERT_EQ(nm.size() > 12, true);
+    if (run_id.empty()) run_id = nm.substr(4, 8);
+    EXPECT_EQ(nm, "xdw-" + run_id + "-p1-" + expected[i].first);
+    EXPECT_EQ(a.getKey("/Subtype").unparse(), expected[i].second);
+    EXPECT_GT(a.getObjectID(), previous);
+    previous = a.getObjectID();
+    if (a.hasKey("/AP")) {
+      auto form = a.getKey("/AP").getKey("/N");
+      EXPECT_EQ(form.getObjectID(), a.getObjectID() - 1);
+      EXPECT_FALSE(form.getDict().hasKey("/TVAP"));
+    }
+  }
+  EXPECT_EQ(run_id.find_first_not_of("0123456789abcdef"), std::string::npos);
+  auto key = [&](size_t i, const char* k) { return annots[i].getKey(k); };
+  // The FreeTexts keep the writer's appearance: the font resource is the document's TVJP font.
+  auto font = key(2, "/AP").getKey("/N").getDict().getKey("/Resources").getKey("/Font").getKey("/TVJP");
+  EXPECT_EQ(font.getObjectID(), 2);
+  EXPECT_EQ(key(0, "/Subj").getUTF8Value(), "付箋");
+  EXPECT_EQ(key(0, "/Contents").getUTF8Value(), "メモです");
+  EXPECT_EQ(key(2, "/Contents").getUTF8Value(), "ABC テキスト");
+  EXPECT_EQ(key(3, "/CA").getNumericValue(), 0.5);
+  EXPECT_EQ(key(3, "/Subj").getUTF8Value(), "マーカー");
+  EXPECT_EQ(key(4, "/InkList").getArrayItem(0).getArrayNItems(), 6);
+  EXPECT_EQ(key(5, "/LE").unparse(), "[ /ClosedArrow /ClosedArrow ]");
+  EXPECT_EQ(key(5, "/L").getArrayNItems(), 4);
+  EXPECT_TRUE(key(6, "/IC").isArray());
+  EXPECT_EQ(key(7, "/C").unparse(), "[ 0.0 0.0 1.0 ]");
+  EXPECT_EQ(key(8, "/Vertices").getArrayNItems(), 6);
+  EXPECT_EQ(key(9, "/LE").unparse(), "[ /None /ClosedArrow ]");
+  EXPECT_EQ(key(9, "/Vertices").getArrayNItems(), 6);
+  EXPECT_EQ(key(10, "/Name").unparse(), "/DocuWorksDateStamp");
+  EXPECT_EQ(key(10, "/Subj").getUTF8Value(), "日付印");
+  EXPECT_EQ(key(11, "/Name").unparse(), "/DocuWorksReceivedStamp");
+  EXPECT_EQ(key(11, "/C").unparse(), "[ 1.0 0.0 0.0 ]");
+  EXPECT_EQ(key(12, "/A").getKey("/URI").getStringValue(), "https://example.com/");
+  for (size_t i : {13u, 14u, 15u}) EXPECT_FALSE(annots[i].hasKey("/A")) << i;
+  EXPECT_EQ(key(12, "/BS").isNull(), true);
+  EXPECT_EQ(key(16, "/Name").unparse(), "/DocuWorksImage");
+  // Image, Form, annotation.
+  auto image = key(16, "/AP").getKey("/N").getDict().getKey("/Resources").getKey("/XObject").getKey("/Im0");
+  EXPECT_EQ(image.getObjectID(), annots[16].getObjectID() - 2);
+  EXPECT_EQ(key(18, "/Contents").getUTF8Value(), "DocuWorks注釈（画像）");
+
+  const json report = c.report();
+  EXPECT_EQ(report["converted"], json({{"bitmap", 1}, {"dateStamp", 1}, {"ellipse", 1}, {"freehand", 1},
+                                       {"group", 1}, {"line", 1}, {"link", 4}, {"marker", 1}, {"other", 1},
+                                       {"polygon", 2}, {"receivedStamp", 1}, {"rect", 3}, {"sticky", 1},
+                                       {"text", 1}}));
+  EXPECT_EQ(report["pdfAnnotations"], json({{"Circle", 1}, {"FreeText", 2}, {"Ink", 2}, {"Line", 1}, {"Link", 4},
+                                            {"PolyLine", 1}, {"Polygon", 1}, {"Square", 3}, {"Stamp", 4}}));
+  EXPECT_EQ(report["rasterized"], 2);
+  ASSERT_EQ(report["skipped"].size(), 3u);
+  EXPECT_EQ(report["skipped"][0]["reason"], "大きさがありません");
+  EXPECT_EQ(report["skipped"][1]["reason"], "イメージ注釈の画像は公開APIで取得できません（画像切り出しが無効）");
+  EXPECT_EQ(report["skipped"][2]["reason"], "未対応の注釈（XDW_AID 40000）");
+  EXPECT_EQ(report["skipped"][2]["page"], 2);
+  EXPECT_EQ(c.warning_keys(), (std::vector<std::string>{"annotationRasterFailed", "unsupportedLink", "unsupportedLink",
+                                                        "unsupportedLinkInternal"}));
+  EXPECT_EQ(report["warningMessages"][1]["messageParams"]["target"], "javascript:alert(1)");
+  EXPECT_EQ(report["warningMessages"][3]["messageParams"]["caption"].get<std::string>().size(), 512u);
+  EXPECT_NE(report["warnings"][3].get<std::string>().find(std::string(600, 'L')), std::string::npos);
+
+  auto engine = pdf::testing::make_engine();
+  ASSERT_NE(engine, nullptr);
+  const std::vector<uint8_t> data(bytes.begin(), bytes.end());
+  const pdf::testing::Raster by_engine = pdf::testing::render_with_engine(*engine, data);
+  const pdf::testing::Raster by_poppler = pdf::testing::render_with_pdftoppm(data);
+  pdf::testing::write_ppm(by_engine, "every-kind-engine.ppm");
+  pdf::testing::write_ppm(by_poppler, "every-kind-pdftoppm.ppm");
+  for (const auto* raster : {&by_engine, &by_poppler}) {
+    SCOPED_TRACE(raster == &by_engine ? "engine" : "pdftoppm");
+    ASSERT_GE(raster->width, 595u);
+    for (size_t i = 0; i < annots.size(); ++i) {
+      auto r = annots[i].getKey("/Rect").getArrayAsVector();
+      const auto x0 = static_cast<uint32_t>(std::max(0.0, r[0].getNumericValue()));
+      const auto x1 = static_cast<uint32_t>(std::max(0.0, r[2].getNumericValue()));
+      const auto top = static_cast<uint32_t>(std::max(0.0, raster->height - r[3].getNumericValue()));
+      const auto bottom = static_cast<uint32_t>(std::max(0.0, raster->height - r[1].getNumericValue()));
+      EXPECT_GT(raster->count(x0, top, x1, bottom, 0, 199), 0u) << expected[i].first;
+    }
+  }
 }
 
 }  // namespace
