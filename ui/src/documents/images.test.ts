@@ -5,6 +5,7 @@ import type { PlatformAdapter } from "../platform/types";
 import type { ViewerBridge } from "../viewer/bridge";
 import { createDocumentActions } from "./actions";
 import { createDocumentStore } from "./documentStore";
+import { fakeViewer } from "../testing/fakeViewer";
 import { combinedName, convertedToast, convertingText, readImagesReport, sortImagePaths } from "./images";
 
 // Shows the key and its parameters, so that the tests read which text was chosen.
@@ -47,21 +48,13 @@ describe("the pure steps", () => {
   });
 });
 
-function fakeViewer(opened: string[]): ViewerBridge {
-  return {
-    ready: () => true,
+function recordingViewer(opened: string[]): ViewerBridge {
+  return fakeViewer({
     open: async (_id: string, name: string) => {
       opened.push(name);
       return { kind: "loaded", pageCount: 3 };
     },
-    retry: async () => ({ kind: "loaded", pageCount: 1 }),
-    close: async () => undefined,
-    activate: () => undefined,
-    endEditing: () => undefined,
-    hasPendingAnnotations: () => false,
-    commitAnnotations: async () => undefined,
-    exportCopy: async () => new Uint8Array([37, 80, 68, 70]),
-  } as unknown as ViewerBridge;
+  });
 }
 
 function setup(imagesToPdf: PlatformAdapter["imagesToPdf"]) {
@@ -75,7 +68,7 @@ function setup(imagesToPdf: PlatformAdapter["imagesToPdf"]) {
     pickSavePath,
   } as unknown as PlatformAdapter;
   const documents = createDocumentStore();
-  const actions = createDocumentActions(platform, documents, fakeViewer(opened), { settleMs: 0, retryMs: 0 });
+  const actions = createDocumentActions(platform, documents, recordingViewer(opened), { settleMs: 0, retryMs: 0 });
   return { platform, documents, actions, opened, pickSavePath };
 }
 
