@@ -1,12 +1,13 @@
 // The window's document operations: open from paths, pickers and drops; export, save, save as with
 // the conflict question; close a tab or the window with unsaved changes.
-import { showDialog, showToast } from "../dialogs/dialogStore";
+import { dismissToast, showDialog, showToast } from "../dialogs/dialogStore";
 import { translate } from "../i18n/i18n";
 import { NativeError } from "../platform/errors";
 import { extensionOf, IMAGE_EXTENSIONS } from "../platform/files";
 import type { DropSource, FileSnapshot, OpenedFile, PlatformAdapter, SaveResult } from "../platform/types";
 import type { ViewerBridge } from "../viewer/bridge";
 import { isBusy, type DocumentRecord, type DocumentStore } from "./documentStore";
+import { combinedName, convertedToast, convertingText, sortImagePaths } from "./images";
 import { pendingPageChanges } from "./pendingPageChanges";
 import { SaveLocks } from "./saveLock";
 
@@ -121,15 +122,19 @@ export function createDocumentActions(platform: PlatformAdapter, documents: Docu
     }
   }
 
+  // The images become one unsaved document, named after the first and saved by default beside it.
   async function openImages(paths: string[]): Promise<void> {
-    const sorted = [...paths].sort((a, b) =>
-      baseName(a).localeCompare(baseName(b), "ja", { numeric: true, sensitivity: "base" }),
-    );
-    const name = baseName(sorted[0]).replace(/\.[^.]*$/, "") + ".pdf";
+    const sorted = sortImagePaths(paths);
+    const converting = showToast(convertingText(sorted, translate), "info");
     try {
-      const { bytes } = await platform.imagesToPdf(sorted);
-      await openFile({ name, path: null, bytes, snapshot: null }, { dirty: true, suggestedDir: folderOf(sorted[0]) });
+      const { bytes, report } = await platform.imagesToPdf(sorted);
+      dismissToast(converting);
+      const opened = await openFile({ name: combinedName(sorted[0]), path: null, bytes, snapshot: null }, { dirty: true, suggestedDir: folderOf(sorted[0]) });
+      if (!opened) return;
+      const done = convertedToast(report, translate);
+      showToast(done.text, done.kind);
     } catch (failure) {
+      dismissToast(converting);
       showToast(translate("updates.convertFailed", { error: errorDetail(failure) }), "error");
     }
   }
@@ -434,6 +439,7 @@ export function createDocumentActions(platform: PlatformAdapter, documents: Docu
   return {
     openFile,
     openPaths,
+    openImages,
     openSources,
     pickAndOpen,
     retryWithPassword,
