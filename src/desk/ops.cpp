@@ -17,6 +17,13 @@ namespace {
 
 std::string text_of(const fs::path& path) { return util::lossy_utf8(path.string()); }
 
+// "/a/x/" names the item x, as "/a/x" does.
+fs::path item_path(const fs::path& path) {
+  fs::path p = path;
+  while (p.has_relative_path() && p.filename().empty()) p = p.parent_path();
+  return p;
+}
+
 AppError name_exists(std::string_view name) {
   return AppError::localized(AppError::general("同じ名前のファイルがあります: " + std::string(name)), "native.desk.nameExists")
       .with_param("name", std::string(name));
@@ -106,8 +113,9 @@ fs::path unique_destination(platform::FileSystem& fs, const fs::path& path) {
   }
 }
 
-std::string desk_rename(platform::FileSystem& fs, const fs::path& path, std::string_view new_name) {
+std::string desk_rename(platform::FileSystem& fs, const fs::path& given, std::string_view new_name) {
   validate_name(new_name);
+  fs::path path = item_path(given);
   fs::path target = path.parent_path() / std::string(new_name);
   platform::FileInfo source_info, target_info;
   int src_rc = fs.lstat(path, source_info);
@@ -134,8 +142,9 @@ std::string desk_create_folder(platform::FileSystem& fs, const fs::path& parent,
   }
 }
 
-std::string move_one(platform::FileSystem& fs, const fs::path& source, const fs::path& folder) {
+std::string move_one(platform::FileSystem& fs, const fs::path& given, const fs::path& folder) {
   require_folder(fs, folder);
+  fs::path source = item_path(given);
   if (source.filename().empty() || source == source.root_path()) throw invalid_name();
   if (lies_in(fs, source, folder)) return text_of(source);
   while (true) {
@@ -156,8 +165,9 @@ std::string move_one(platform::FileSystem& fs, const fs::path& source, const fs:
   }
 }
 
-DeskImportResult import_one(platform::FileSystem& fs, const fs::path& source, const fs::path& folder) {
+DeskImportResult import_one(platform::FileSystem& fs, const fs::path& given, const fs::path& folder) {
   require_folder(fs, folder);
+  fs::path source = item_path(given);
   platform::FileInfo info;
   if (fs.lstat(source, info) != 0) throw AppError::not_found(text_of(source));
   if (source.filename().empty() || source == source.root_path()) throw AppError::general("名前が不正です");

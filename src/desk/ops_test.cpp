@@ -158,6 +158,11 @@ TEST(DeskMove, SameFolderTakenNamesAndRaces) {
   EXPECT_EQ(read_text(dir / "b" / "x (3).pdf"), "x");
   EXPECT_EQ(key_of([&] { move_one(real, dir / "b" / "x.pdf", dir / "missing"); }), (dir / "missing").string());
   EXPECT_EQ(key_of([&] { move_one(real, "/", dir / "b"); }), "native.desk.invalidName");
+  EXPECT_EQ(key_of([&] { move_one(real, "//", dir / "b"); }), "native.desk.invalidName");
+  // A folder named with a trailing separator moves as itself.
+  fs::create_directories(dir / "a" / "sub");
+  EXPECT_EQ(move_one(real, fs::path((dir / "a" / "sub").string() + "/"), dir / "b"), (dir / "b" / "sub").string());
+  EXPECT_EQ(desk_rename(real, fs::path((dir / "b" / "sub").string() + "/"), "sub2"), (dir / "b" / "sub2").string());
 }
 
 TEST(DeskMove, AcrossFileSystemsCopiesThenDeletes) {
