@@ -6,7 +6,7 @@
 set(LAYERS
   shell      # GTK/WebKit desktop shell
   lib        # process entry: run, setup step, clean-up, start-up documents, command table
-  commands_tools  # PDF editing commands: text blocks, overlays, print preparation, OCR
+  commands_tools  # PDF editing commands: text blocks, overlays, print preparation, OCR, the desk's async commands
   commands   # the commands
   windows    # window registry, document hand-off between windows, window placement
   ocr        # text recognition of scanned pages and the invisible text layer
