@@ -125,6 +125,22 @@ TEST(DeskCommands, Thumbnails) {
   EXPECT_EQ(key_of(app.json("desk_thumbnail", {{"path", pdf.string()}, {"width", 64}})), "native.pdf.engineMissing");
 }
 
+TEST(DeskCommands, AFolderOfPdfsAndPhotosListsWithThumbnails) {
+  App app;
+  app.dir.write("docs/a.pdf", pdf::testing::one_page_pdf("", "/MediaBox [0 0 595 842]"));
+  app.dir.write("docs/photo.JPG", imaging::testing::encode(imaging::testing::Raster::solid(400, 300, {9, 9, 9}), ".jpg"));
+  app.dir.write("docs/notes.txt", "");
+  auto entries = answer(app.json("desk_list", {{"path", app.docs.string()}}));
+  ASSERT_EQ(entries.size(), 3u);
+  int pictures = 0;
+  for (const auto& e : entries) {
+    if (e["kind"] != "pdf" && e["kind"] != "image") continue;
+    EXPECT_EQ(png_width(app.json("desk_thumbnail", {{"path", e["path"]}, {"width", 240}})), 240u) << e.dump();
+    ++pictures;
+  }
+  EXPECT_EQ(pictures, 2);
+}
+
 TEST(DeskCommands, MergeWritesAFreeNameThroughTheSavePipeline) {
   App app;
   const fs::path corpus = fs::path(TAVLENDO_SOURCE_DIR) / ".." / "shared" / "corpus" / "pdfs";
