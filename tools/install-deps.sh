@@ -27,8 +27,8 @@ PACKAGES=(
   xvfb xauth dbus dbus-x11 webkit2gtk-driver xclip
   # the real pointer for the end-to-end tests (WebDriver's pointer does not move the one GDK reports)
   xdotool
-  # benchmarks
-  img2pdf
+  # benchmarks (vipsthumbnail: the peer of the desk thumbnails)
+  img2pdf libvips-tools
 )
 # Node.js with npm: this machine kind ships a nodejs package that carries npm itself
 command -v node >/dev/null 2>&1 || PACKAGES+=(nodejs)

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "commands/basic.hpp"
+#include "commands/desk.hpp"
 #include "commands/documents.hpp"
 #include "commands/invoke.hpp"
 #include "commands/page_geometry.hpp"
@@ -11,6 +12,7 @@
 #include "commands/windows.hpp"
 #include "commands_tools/ocr.hpp"
 #include "commands_tools/clipboard.hpp"
+#include "commands_tools/desk.hpp"
 #include "commands_tools/images.hpp"
 #include "commands_tools/tools.hpp"
 
@@ -68,6 +70,16 @@ constexpr auto kCommands = std::to_array<Command>({
     {"images_to_pdf", commands_tools::images_to_pdf_future},
     {"clipboard_set_image", commands_tools::clipboard_set_image_future},
     {"clipboard_image", commands_tools::clipboard_image_future},
+    {"desk_known_folders", commands_tools::desk_known_folders_future},
+    {"desk_list", commands_tools::desk_list_future},
+    {"desk_open_folder", commands_tools::desk_open_folder_future},
+    {"desk_import", commands_tools::desk_import_future},
+    {"desk_thumbnail", commands_tools::desk_thumbnail_future},
+    {"desk_merge", commands_tools::desk_merge_future},
+    {"desk_rename", commands::desk_rename_invoke},
+    {"desk_move", commands::desk_move_invoke},
+    {"desk_create_folder", commands::desk_create_folder_invoke},
+    {"desk_trash", commands::desk_trash_invoke},
 });
 
 constexpr size_t kShortestName = 8;

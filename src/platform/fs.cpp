@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <climits>
 #include <cstdlib>
 #include <system_error>
@@ -33,6 +34,8 @@ std::string_view op_name(FsOp op) {
     case FsOp::Readlink: return "readlink";
     case FsOp::Realpath: return "realpath";
     case FsOp::Fstat: return "fstat";
+    case FsOp::RenameNoReplace: return "rename_noreplace";
+    case FsOp::Rmdir: return "rmdir";
   }
   return "?";
 }
@@ -43,6 +46,8 @@ void fill(const struct stat& st, FileInfo& out) {
   out.size = static_cast<uint64_t>(st.st_size);
   out.mtime_sec = st.st_mtim.tv_sec;
   out.mtime_nsec = st.st_mtim.tv_nsec;
+  out.dev = static_cast<uint64_t>(st.st_dev);
+  out.ino = static_cast<uint64_t>(st.st_ino);
   out.mode = st.st_mode;
 }
 
@@ -93,6 +98,10 @@ class RealFs final : public FileSystem {
   int rename(const fs::path& from, const fs::path& to) override {
     return ::rename(from.c_str(), to.c_str()) != 0 ? -errno : 0;
   }
+  int rename_noreplace(const fs::path& from, const fs::path& to) override {
+    return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0 ? -errno : 0;
+  }
+  int rmdir(const fs::path& path) override { return ::rmdir(path.c_str()) != 0 ? -errno : 0; }
   int unlink(const fs::path& path) override { return ::unlink(path.c_str()) != 0 ? -errno : 0; }
   int mkdir(const fs::path& path, unsigned mode) override {
     return ::mkdir(path.c_str(), static_cast<mode_t>(mode)) != 0 ? -errno : 0;
@@ -234,6 +243,16 @@ int FaultyFs::fchmod(int fd, unsigned mode) {
 int FaultyFs::rename(const fs::path& from, const fs::path& to) {
   if (auto r = intercept(FsOp::Rename, from, to)) return static_cast<int>(*r);
   return real_fs().rename(from, to);
+}
+
+int FaultyFs::rename_noreplace(const fs::path& from, const fs::path& to) {
+  if (auto r = intercept(FsOp::RenameNoReplace, from, to)) return static_cast<int>(*r);
+  return real_fs().rename_noreplace(from, to);
+}
+
+int FaultyFs::rmdir(const fs::path& path) {
+  if (auto r = intercept(FsOp::Rmdir, path)) return static_cast<int>(*r);
+  return real_fs().rmdir(path);
 }
 int FaultyFs::unlink(const fs::path& path) {
   if (auto r = intercept(FsOp::Unlink, path)) return static_cast<int>(*r);

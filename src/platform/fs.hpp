@@ -28,13 +28,16 @@ struct FileInfo {
   int64_t mtime_sec = 0;   // seconds since the epoch (negative before 1970)
   int64_t mtime_nsec = 0;  // 0 .. 999,999,999
   uint32_t mode = 0;       // st_mode: type and permission bits
+  uint64_t dev = 0;        // device and inode: the file's identity
+  uint64_t ino = 0;
   bool is_dir() const;
   bool is_regular() const;
   bool is_symlink() const;
 };
 
 enum class FsOp {
-  Stat, Lstat, Open, Read, Write, Fsync, Close, Fchmod, Rename, Unlink, Mkdir, RemoveAll, Readlink, Realpath, Fstat
+  Stat, Lstat, Open, Read, Write, Fsync, Close, Fchmod, Rename, Unlink, Mkdir, RemoveAll, Readlink, Realpath, Fstat,
+  RenameNoReplace, Rmdir
 };
 std::string_view op_name(FsOp op);
 
@@ -55,7 +58,11 @@ class FileSystem {
   virtual int fchmod(int fd, unsigned mode) = 0;
   // rename(2): replaces an existing `to` atomically.
   virtual int rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+  // renameat2(RENAME_NOREPLACE): fails with -EEXIST when `to` exists, never replaces it.
+  virtual int rename_noreplace(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
   virtual int unlink(const std::filesystem::path& path) = 0;
+  // rmdir(2): removes an empty folder.
+  virtual int rmdir(const std::filesystem::path& path) = 0;
   virtual int mkdir(const std::filesystem::path& path, unsigned mode) = 0;
   // Removes a folder with everything in it, never following links (a link is removed, not its target).
   // A missing path is success.
@@ -95,7 +102,9 @@ class FaultyFs : public FileSystem {
   int close(int fd) override;
   int fchmod(int fd, unsigned mode) override;
   int rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
+  int rename_noreplace(const std::filesystem::path& from, const std::filesystem::path& to) override;
   int unlink(const std::filesystem::path& path) override;
+  int rmdir(const std::filesystem::path& path) override;
   int mkdir(const std::filesystem::path& path, unsigned mode) override;
   int remove_all(const std::filesystem::path& path) override;
   int readlink(const std::filesystem::path& path, std::string& out) override;

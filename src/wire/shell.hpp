@@ -24,6 +24,7 @@
 #include "wire/state.hpp"
 #include "platform/clipboard.hpp"
 #include "platform/opener.hpp"
+#include "platform/trash.hpp"
 
 namespace tavlendo::wire {
 
@@ -66,6 +67,8 @@ class Shell {
   // Labels of the open web-view windows, in no defined order.
   virtual std::vector<std::string> window_labels() const = 0;
   virtual platform::Opener& opener() = 0;
+  // The desktop's trash.
+  virtual platform::Trash& trash() { return platform::system_trash(); }
 
   // The system clipboard; its calls block the calling thread and must not run on the main thread.
   virtual platform::Clipboard& clipboard() = 0;
@@ -159,6 +162,7 @@ class FakeShell : public Shell {
     return labels;
   }
   platform::Opener& opener() override { return fake_opener; }
+  platform::Trash& trash() override { return fake_trash; }
   platform::Clipboard& clipboard() override { return fake_clipboard; }
 
   CursorPosition cursor_position() override {
@@ -253,6 +257,7 @@ class FakeShell : public Shell {
   // Told after destroy() removed a window (the GTK shell reports it as a window event).
   std::function<void(const std::string& label)> on_destroyed;
   platform::FakeOpener fake_opener;
+  platform::FakeTrash fake_trash;
   platform::FakeClipboard fake_clipboard;
 
   std::unique_lock<std::mutex> lock() const { return std::unique_lock(mutex_); }

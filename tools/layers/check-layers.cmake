@@ -6,12 +6,13 @@
 set(LAYERS
   shell      # GTK/WebKit desktop shell
   lib        # process entry: run, setup step, clean-up, start-up documents, command table
-  commands_tools  # PDF editing commands: text blocks, overlays, print preparation, OCR
+  commands_tools  # PDF editing commands: text blocks, overlays, print preparation, OCR, the desk's async commands
   commands   # the commands
   windows    # window registry, document hand-off between windows, window placement
   ocr        # text recognition of scanned pages and the invisible text layer
   ipc        # request wire readers: option headers, bodies
   wire       # Call, Reply, Resolver, the Shell interface, AppState, handler type, runtime pools
+  desk       # the desk: folder listing, known folders, file operations, thumbnails
   files      # storage: save pipeline, versions, recent files, verified replace, recovery
   xdw        # DocuWorks bridge
   update     # update support
@@ -23,7 +24,7 @@ set(LAYERS
   qpdf       # qpdf runner
   locale     # UI locale
   paths      # data folder layout, temporary names, path helpers and validators
-  platform   # seams over the operating system: file system, environment, clock, opener, clipboard
+  platform   # seams over the operating system: file system, environment, clock, opener, clipboard, trash
   testing    # test support (tests only)
   log        # file log
   json       # strict JSON reader

@@ -1,0 +1,179 @@
+// The desk's commands through the command table.
+
+#include <gtest/gtest.h>
+
+#include "lib/dispatch_test_support.hpp"
+#include "imaging/test_images.hpp"
+#include "pdf/tools.hpp"
+
+namespace tavlendo::lib {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::ordered_json;
+using testing::App;
+
+ordered_json answer(const wire::Reply& reply) {
+  EXPECT_EQ(reply.kind, wire::Reply::Kind::Json) << reply.json;
+  return ordered_json::parse(reply.json);
+}
+
+std::string key_of(const wire::Reply& reply) {
+  EXPECT_EQ(reply.kind, wire::Reply::Kind::Reject) << reply.json;
+  auto j = ordered_json::parse(reply.json);
+  return j.is_object() ? j.value("messageKey", "") : "shell:" + j.get<std::string>();
+}
+
+uint32_t png_width(const wire::Reply& reply) {
+  EXPECT_EQ(reply.kind, wire::Reply::Kind::Raw) << reply.json;
+  if (reply.bytes.size() < 24) return 0;
+  return (uint32_t(reply.bytes[16]) << 24) | (uint32_t(reply.bytes[17]) << 16) | (uint32_t(reply.bytes[18]) << 8) |
+         reply.bytes[19];
+}
+
+TEST(DeskCommands, ListKnownFoldersAndServerRoots) {
+  App app;
+  app.dir.write("docs/b.pdf", "b");
+  app.dir.write("docs/A.pdf", "a");
+  fs::create_directories(app.docs / "z");
+  auto listed = answer(app.json("desk_list", {{"path", app.docs.string()}}));
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_EQ(listed[0]["name"], "z");
+  EXPECT_EQ(listed[0]["kind"], "folder");
+  EXPECT_EQ(listed[1]["path"], (app.docs / "A.pdf").string());
+  EXPECT_EQ(key_of(app.json("desk_list", {{"path", (app.docs / "A.pdf").string()}})), "native.error.notFound");
+  EXPECT_EQ(key_of(app.json("desk_list", {{"path", "relative"}})), "native.command.invalidPath");
+  auto shares = app.json("desk_list", {{"path", "\\\\nas\\"}});
+  EXPECT_EQ(key_of(shares), "deskNav.error.shares");
+  EXPECT_NE(shares.json.find("\"code\":50"), std::string::npos) << shares.json;
+  EXPECT_EQ(key_of(app.json("desk_list", {{"path", "\\\\.\\"}})), "native.command.invalidPath");
+  EXPECT_TRUE(answer(app.call("desk_known_folders")).is_array());
+}
+
+TEST(DeskCommands, OpenFolder) {
+  App app;
+  EXPECT_EQ(app.json("desk_open_folder", {{"path", app.docs.string()}}).json, "null");
+  EXPECT_EQ(app.shell.fake_opener.calls, (std::vector<std::string>{"folder:" + app.docs.string()}));
+  auto file = app.dir.write("docs/a.pdf", "");
+  EXPECT_EQ(key_of(app.json("desk_open_folder", {{"path", file.string()}})), "native.error.notFound");
+  EXPECT_EQ(key_of(app.json("desk_open_folder", {{"path", "\\\\nas"}})), "deskNav.error.openFolder");
+  EXPECT_EQ(app.shell.fake_opener.calls.size(), 1u);
+}
+
+TEST(DeskCommands, RenameCreateMoveAndTrash) {
+  App app;
+  auto a = app.dir.write("docs/a.pdf", "a");
+  EXPECT_EQ(answer(app.json("desk_rename", {{"path", a.string()}, {"newName", "b.pdf"}})), (app.docs / "b.pdf").string());
+  EXPECT_EQ(key_of(app.json("desk_rename", {{"path", (app.docs / "b.pdf").string()}, {"newName", " b.pdf"}})),
+            "native.desk.invalidCharacters");
+  EXPECT_EQ(key_of(app.json("desk_rename", {{"path", (app.docs / "b.pdf").string()}})).rfind("shell:", 0), 0u);
+  auto folder = answer(app.json("desk_create_folder", {{"parent", app.docs.string()}, {"name", "資料"}}));
+  EXPECT_EQ(folder, (app.docs / "資料").string());
+  // Three items, the second invalid: the first moved, the third left.
+  auto c = app.dir.write("docs/c.pdf", "c");
+  auto moved = app.json("desk_move", {{"paths", {(app.docs / "b.pdf").string(), "bad", c.string()}},
+                                      {"folder", (app.docs / "資料").string()}});
+  EXPECT_EQ(key_of(moved), "native.command.invalidPath");
+  EXPECT_TRUE(fs::exists(app.docs / "資料" / "b.pdf"));
+  EXPECT_TRUE(fs::exists(c));
+  EXPECT_EQ(answer(app.json("desk_move", {{"paths", ordered_json::array()}, {"folder", app.docs.string()}})),
+            ordered_json::array());
+  EXPECT_EQ(key_of(app.json("desk_move", {{"paths", ordered_json::array()}, {"folder", "x"}})),
+            "native.command.invalidPath");
+  EXPECT_EQ(answer(app.json("desk_move", {{"paths", {c.string()}}, {"folder", (app.docs / "資料").string()}})),
+            ordered_json::array({(app.docs / "資料" / "c.pdf").string()}));
+  // The trash: each path checked and handed over in order; a refusal ends the list.
+  EXPECT_EQ(app.json("desk_trash", {{"paths", ordered_json::array()}}).json, "null");
+  app.shell.fake_trash.fail_at = 2;
+  app.shell.fake_trash.failing = {platform::TrashOutcome::Status::Unsupported, 15, "none"};
+  EXPECT_EQ(key_of(app.json("desk_trash", {{"paths", {c.string(), a.string(), "/x"}}})), "native.desk.trashUnavailable");
+  EXPECT_EQ(app.shell.fake_trash.calls, (std::vector<fs::path>{c, a}));
+}
+
+TEST(DeskCommands, Import) {
+  App app;
+  fs::create_directories(app.dir / "scans");
+  auto a = app.dir.write("scans/a.pdf", "a");
+  auto b = app.dir.write("scans/b.pdf", "b");
+  auto in_place = app.dir.write("docs/here.pdf", "h");
+  auto results = answer(app.json("desk_import", {{"paths", {a.string(), in_place.string()}}, {"folder", app.docs.string()}}));
+  EXPECT_EQ(results.dump(), ordered_json::array({{{"path", (app.docs / "a.pdf").string()}, {"removed", true}},
+                                                 {{"path", in_place.string()}, {"removed", true}}})
+                                .dump());
+  EXPECT_EQ(key_of(app.json("desk_import", {{"paths", {b.string(), "nope", a.string()}}, {"folder", app.docs.string()}})),
+            "native.command.invalidPath");
+  EXPECT_TRUE(fs::exists(app.docs / "b.pdf"));
+  EXPECT_EQ(answer(app.json("desk_import", {{"paths", ordered_json::array()}, {"folder", "/no/such/folder"}})),
+            ordered_json::array());
+}
+
+TEST(DeskCommands, Thumbnails) {
+  App app;
+  auto pdf = app.dir.write("docs/a.pdf", pdf::testing::one_page_pdf("", "/MediaBox [0 0 595 842]"));
+  EXPECT_EQ(png_width(app.json("desk_thumbnail", {{"path", pdf.string()}, {"width", 10}})), 64u);
+  EXPECT_EQ(png_width(app.json("desk_thumbnail", {{"path", pdf.string()}, {"width", 64}})), 64u);
+  fs::path thumbs = app.state()->paths->data_dir / "thumbs";
+  EXPECT_EQ(std::distance(fs::directory_iterator(thumbs), fs::directory_iterator()), 1);
+  EXPECT_EQ(png_width(app.json("desk_thumbnail", {{"path", pdf.string()}, {"width", 5000}})), 1200u);
+  EXPECT_EQ(key_of(app.json("desk_thumbnail", {{"path", (app.docs / "a.txt").string()}, {"width", 64}})),
+            "native.command.pdfPathRequired");
+  EXPECT_EQ(key_of(app.json("desk_thumbnail", {{"path", pdf.string()}, {"width", -1}})).rfind("shell:", 0), 0u);
+  // Without the engine even an image fails, cached or not.
+  auto png = app.dir.write("docs/p.png", imaging::testing::encode(imaging::testing::Raster::solid(8, 8, {1, 2, 3}), ".png"));
+  app.state()->tools->pdfium = nullptr;
+  EXPECT_EQ(key_of(app.json("desk_thumbnail", {{"path", png.string()}, {"width", 64}})), "native.pdf.engineMissing");
+  EXPECT_EQ(key_of(app.json("desk_thumbnail", {{"path", pdf.string()}, {"width", 64}})), "native.pdf.engineMissing");
+}
+
+TEST(DeskCommands, AFolderOfPdfsAndPhotosListsWithThumbnails) {
+  App app;
+  app.dir.write("docs/a.pdf", pdf::testing::one_page_pdf("", "/MediaBox [0 0 595 842]"));
+  app.dir.write("docs/photo.JPG", imaging::testing::encode(imaging::testing::Raster::solid(400, 300, {9, 9, 9}), ".jpg"));
+  app.dir.write("docs/notes.txt", "");
+  auto entries = answer(app.json("desk_list", {{"path", app.docs.string()}}));
+  ASSERT_EQ(entries.size(), 3u);
+  int pictures = 0;
+  for (const auto& e : entries) {
+    if (e["kind"] != "pdf" && e["kind"] != "image") continue;
+    EXPECT_EQ(png_width(app.json("desk_thumbnail", {{"path", e["path"]}, {"width", 240}})), 240u) << e.dump();
+    ++pictures;
+  }
+  EXPECT_EQ(pictures, 2);
+}
+
+TEST(DeskCommands, MergeWritesAFreeNameThroughTheSavePipeline) {
+  App app;
+  const fs::path corpus = fs::path(TAVLENDO_SOURCE_DIR) / ".." / "shared" / "corpus" / "pdfs";
+  std::vector<std::string> files = {(corpus / "pdfjs" / "tracemonkey.pdf").string(),
+                                    (corpus / "pdf20examples" / "PDF_2.0_with_page_level_output_intent.pdf").string(),
+                                    (corpus / "qpdf" / "c-object-streams.pdf").string()};
+  for (const auto& f : files) ASSERT_TRUE(fs::exists(f)) << f;
+  app.dir.write("docs/a.pdf", "taken");
+  app.dir.write("docs/a (2).pdf", "taken");
+  auto saved = answer(app.json("desk_merge", {{"paths", files}, {"target", (app.docs / "a.pdf").string()}}));
+  fs::path out = app.docs / "a (3).pdf";
+  ASSERT_TRUE(fs::exists(out)) << saved.dump();
+  EXPECT_EQ(pdf::testing::make_engine()->open_file(out, std::nullopt).page_count(), 14u + 2 + 30);
+  EXPECT_EQ(tavlendo::testing::read_text(app.docs / "a.pdf"), "taken");
+  EXPECT_EQ(answer(app.call("list_recent")), ordered_json::array());
+  for (const auto& e : fs::directory_iterator(app.state()->paths->jobs_dir)) {
+    EXPECT_NE(e.path().filename().string().rfind("merge-", 0), 0u) << e.path();
+  }
+  // A target that is no PDF is refused by the pipeline, after the merge, leaving no work folder.
+  EXPECT_EQ(key_of(app.json("desk_merge", {{"paths", files}, {"target", (app.docs / "m.txt").string()}})).empty(), false);
+  EXPECT_FALSE(fs::exists(app.docs / "m.txt"));
+  for (const auto& e : fs::directory_iterator(app.state()->paths->jobs_dir)) {
+    EXPECT_NE(e.path().filename().string().rfind("merge-", 0), 0u) << e.path();
+  }
+  // One path: too few with qpdf; without qpdf its absence wins.
+  EXPECT_EQ(key_of(app.json("desk_merge", {{"paths", {files[0]}}, {"target", (app.docs / "one.pdf").string()}})),
+            "native.pdf.mergeNeedsTwo");
+  EXPECT_EQ(key_of(app.json("desk_merge", {{"paths", {"/d/x.txt"}}, {"target", (app.docs / "one.pdf").string()}})),
+            "native.command.pdfPathRequired");
+  app.state()->tools->qpdf.reset();
+  EXPECT_EQ(key_of(app.json("desk_merge", {{"paths", {files[0]}}, {"target", (app.docs / "one.pdf").string()}})),
+            "native.pdf.qpdfMissing");
+}
+
+}  // namespace
+}  // namespace tavlendo::lib
