@@ -339,17 +339,16 @@ function LoadedView({ documentId, active, record, actions }: LoadedProps) {
       } else if (key === "ArrowDown" || key === "ArrowUp") {
         event.preventDefault();
         scrollByPx(key === "ArrowDown" ? 60 : -60);
-      } else if (key === "ArrowRight") {
+      } else if (key === "ArrowRight" || key === "ArrowLeft") {
+        // From the page the view shows, not the scroll plug-in's own count, which can lag behind a jump
+        // that has just happened.
         event.preventDefault();
-        scroll?.scrollToNextPage("instant");
-      } else if (key === "ArrowLeft") {
-        event.preventDefault();
-        scroll?.scrollToPreviousPage("instant");
+        goToPage(Math.min(Math.max(currentPage + (key === "ArrowRight" ? 1 : -1), 1), totalPages));
       }
     };
     window.addEventListener("keydown", onKeyDown);
     return () => window.removeEventListener("keydown", onKeyDown);
-  }, [active, runCommand, historyScope, zoom, goToPage, totalPages, scrollByPx, scroll, viewport, documentId]);
+  }, [active, runCommand, historyScope, zoom, goToPage, currentPage, totalPages, scrollByPx, viewport, documentId]);
 
   const leavePageBox = () => {
     if (pageText !== null) {
@@ -379,7 +378,7 @@ function LoadedView({ documentId, active, record, actions }: LoadedProps) {
           <Redo2 size={18} />
         </button>
         <div className="tv-topbar-spacer" />
-        <button className="tv-icon-button" title={t("viewer.previousPage")} aria-label={t("viewer.previousPage")} disabled={currentPage <= 1} onClick={() => scroll?.scrollToPreviousPage("instant")}>
+        <button className="tv-icon-button" title={t("viewer.previousPage")} aria-label={t("viewer.previousPage")} disabled={currentPage <= 1} onClick={() => goToPage(currentPage - 1)}>
           <ChevronLeft size={18} />
         </button>
         <input
@@ -400,7 +399,7 @@ function LoadedView({ documentId, active, record, actions }: LoadedProps) {
           onBlur={leavePageBox}
         />
         <span className="tv-page-count" data-testid="page-count">/ {totalPages}</span>
-        <button className="tv-icon-button" title={t("viewer.nextPage")} aria-label={t("viewer.nextPage")} disabled={currentPage >= totalPages} onClick={() => scroll?.scrollToNextPage("instant")}>
+        <button className="tv-icon-button" title={t("viewer.nextPage")} aria-label={t("viewer.nextPage")} disabled={currentPage >= totalPages} onClick={() => goToPage(currentPage + 1)}>
           <ChevronRight size={18} />
         </button>
         <span className="tv-separator" />
