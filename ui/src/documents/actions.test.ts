@@ -144,12 +144,17 @@ describe("opening DocuWorks files", () => {
       warningMessages: [null, { messageKey: "native.docuworks.warning.textLost", messageParams: {} }],
       hadText: true,
     };
-    const { actions, documents } = convertSetup(async () => ({ bytes: new Uint8Array([37, 80, 68, 70]), report }));
+    let during: string[] = [];
+    const { actions, documents } = convertSetup(async () => {
+      during = dialogStore.getState().toasts.map((t) => t.text);
+      return { bytes: new Uint8Array([37, 80, 68, 70]), report };
+    });
     await actions.openPaths(["/docs/見積 書.XDW"]);
+    expect(during).toEqual(["見積 書.pdf に変換しています…"]);
     expect(documents.docs()).toHaveLength(1);
     expect(documents.docs()[0]).toMatchObject({ name: "見積 書.pdf", path: null, dirty: true, suggestedDir: "/docs" });
     const toasts = dialogStore.getState().toasts;
-    expect(toasts[0]).toMatchObject({ kind: "info", text: "見積 書.pdf に変換しています…" });
+    expect(toasts).toHaveLength(1);
     expect(toasts.at(-1)!.kind).toBe("info");
     expect(toasts.at(-1)!.text.split("\n")).toEqual([
       "DocuWorks 文書を PDF に変換しました（3 ページ、注釈 2 件）",

@@ -1,6 +1,6 @@
 // The window's document operations: open from paths, pickers and drops; export, save, save as with
 // the conflict question; close a tab or the window with unsaved changes.
-import { showDialog, showToast } from "../dialogs/dialogStore";
+import { dismissToast, showDialog, showToast } from "../dialogs/dialogStore";
 import { translate } from "../i18n/i18n";
 import { translateNativeMessage } from "../i18n/native";
 import { NativeError } from "../platform/errors";
@@ -137,9 +137,9 @@ export function createDocumentActions(platform: PlatformAdapter, documents: Docu
 
   async function openDocuWorks(path: string): Promise<void> {
     const name = (baseName(path) || "document").replace(/\.(xdw|xbd)$/i, ".pdf");
-    showToast(translate("support.documents.converting", { name }), "info");
+    const converting = showToast(translate("support.documents.converting", { name }), "info");
     try {
-      const { bytes, report } = await platform.docuworksConvert(path);
+      const { bytes, report } = await platform.docuworksConvert(path).finally(() => dismissToast(converting));
       const opened = await openFile({ name, path: null, bytes, snapshot: null }, { dirty: true, suggestedDir: folderOf(path) });
       if (!opened?.opened) return;
       const summary = readXdwReport(report);
