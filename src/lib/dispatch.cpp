@@ -13,6 +13,7 @@
 #include "commands_tools/ocr.hpp"
 #include "commands_tools/clipboard.hpp"
 #include "commands_tools/desk.hpp"
+#include "commands_tools/docuworks.hpp"
 #include "commands_tools/images.hpp"
 #include "commands_tools/tools.hpp"
 
@@ -68,6 +69,7 @@ constexpr auto kCommands = std::to_array<Command>({
     {"ocr_document", commands_tools::ocr_document_future},
     {"append_ocr_text", commands_tools::append_ocr_text_future},
     {"images_to_pdf", commands_tools::images_to_pdf_future},
+    {"docuworks_convert", commands_tools::docuworks_convert_future},
     {"clipboard_set_image", commands_tools::clipboard_set_image_future},
     {"clipboard_image", commands_tools::clipboard_image_future},
     {"desk_known_folders", commands_tools::desk_known_folders_future},

@@ -30,13 +30,18 @@ void on_window_event(wire::Shell& shell, const std::string& label, wire::WindowE
   }
 }
 
+bool is_bridge_mode(const std::vector<std::string>& args) {
+  for (const auto& arg : args) {
+    if (arg == "--xdw-bridge") return true;
+  }
+  return false;
+}
+
 int run(int argc, char** argv, const ShellRunner& run_shell) {
   std::vector<std::string> args(argv, argv + argc);
 
   // Bridge mode: the whole process belongs to the DocuWorks bridge, not even the log starts.
-  for (const auto& arg : args) {
-    if (arg == "--xdw-bridge") return xdw::bridge::bridge_main(args);
-  }
+  if (is_bridge_mode(args)) return xdw::bridge::bridge_main(args);
 
   // Application mode: file log, then the documents named on the command line.
   if (auto folder = paths::log_folder()) {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "wire/shell.hpp"
 
@@ -31,6 +32,9 @@ void on_window_event(wire::Shell& shell, const std::string& label, wire::WindowE
 // Runs the desktop shell for application mode and returns the process exit status. The program's
 // entry (main.cpp) passes the GTK shell; the entry itself never includes it.
 using ShellRunner = std::function<int(AppStart start)>;
+
+// True when any argument is exactly "--xdw-bridge": the whole process then belongs to the bridge.
+bool is_bridge_mode(const std::vector<std::string>& args);
 
 // The process entry: bridge mode when any argument is exactly "--xdw-bridge", else application mode
 // through `run_shell`. Returns the process exit status.

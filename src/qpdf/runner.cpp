@@ -1,23 +1,21 @@
 #include "qpdf/runner.hpp"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 #include "error/error.hpp"
 #include "config/config.hpp"
 #include "paths/temp.hpp"
+#include "platform/child.hpp"
 #include "util/ids.hpp"
 #include "util/text.hpp"
-
-extern char** environ;
 
 namespace tavlendo::qpdf {
 
@@ -119,37 +117,20 @@ QpdfOutput run_qpdf(const std::filesystem::path& qpdf, const std::vector<std::st
     ::close(out_pipe[1]);
     throw AppError::io(e, "pipe");
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t none, defaults;
-  sigemptyset(&none);
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigaddset(&defaults, SIGINT);
-  sigaddset(&defaults, SIGTERM);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
   std::string program = qpdf.string();
-  std::string at_arg = "@" + argfile.path.string();
-  char* argv[] = {program.data(), at_arg.data(), nullptr};
   pid_t pid = -1;
-  int rc = ::posix_spawn(&pid, program.c_str(), &actions, &attr, argv, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  ::close(out_pipe[1]);
-  ::close(err_pipe[1]);
-  if (rc != 0) {
+  try {
+    pid = platform::spawn_child(program, {program, "@" + argfile.path.string()},
+                                platform::ChildStreams{true, out_pipe[1], err_pipe[1]});
+  } catch (const std::system_error& e) {
+    ::close(out_pipe[1]);
+    ::close(err_pipe[1]);
     ::close(out_pipe[0]);
     ::close(err_pipe[0]);
-    throw AppError::sidecar("qpdfを起動できません (" + program + "): " + std::strerror(rc));
+    throw AppError::sidecar("qpdfを起動できません (" + program + "): " + std::strerror(e.code().value()));
   }
+  ::close(out_pipe[1]);
+  ::close(err_pipe[1]);
 
   // 4. One reader per pipe, so the child never waits on a full pipe.
   auto out_reader = std::make_shared<PipeReader>();
@@ -157,12 +138,7 @@ QpdfOutput run_qpdf(const std::filesystem::path& qpdf, const std::vector<std::st
   out_reader->fd = out_pipe[0];
   err_reader->fd = err_pipe[0];
   std::thread out_thread, err_thread;
-  auto kill_and_reap = [&] {
-    ::kill(pid, SIGKILL);
-    int ignored;
-    while (::waitpid(pid, &ignored, 0) < 0 && errno == EINTR) {
-    }
-  };
+  auto kill_and_reap = [pid] { platform::kill_and_reap(pid); };
   try {
     out_thread = std::thread(PipeReader::run, out_reader);
     err_thread = std::thread(PipeReader::run, err_reader);
@@ -179,46 +155,39 @@ QpdfOutput run_qpdf(const std::filesystem::path& qpdf, const std::vector<std::st
   }
 
   // 5. Poll until it ends or runs out of time.
-  auto start = std::chrono::steady_clock::now();
-  for (;;) {
-    int status = 0;
-    pid_t got = ::waitpid(pid, &status, WNOHANG);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      int e = errno;
-      out_thread.detach();
-      err_thread.detach();
-      throw AppError::io(e);
-    }
-    if (got == pid) {
-      out_thread.join();
-      err_thread.join();
-      QpdfOutput output{util::lossy_utf8(out_reader->data), util::lossy_utf8(err_reader->data), false};
-      if (WIFEXITED(status)) {
-        int code = WEXITSTATUS(status);
-        if (code == 0) return output;
-        if (code == 3) {
-          output.warnings = true;
-          return output;
-        }
-        throw AppError::sidecar("qpdfが失敗しました (code " + std::to_string(code) + "): " + trim(output.stderr_text));
-      }
-      int sig = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-      throw AppError::sidecar("qpdfが失敗しました (signal " + std::to_string(sig) + "): " + trim(output.stderr_text));
-    }
-    if (std::chrono::steady_clock::now() - start > options.time_limit) {
-      kill_and_reap();
-      // A grandchild may still hold the pipes open: the readers end by themselves when they close.
-      out_thread.detach();
-      err_thread.detach();
-      auto minutes = (options.time_limit.count() + 59'999) / 60'000;  // whole minutes, rounded up
-      throw AppError::localized(AppError::sidecar("qpdfが" + std::to_string(minutes) +
-                                                  "分以内に終わらなかったため止めました（PDFが壊れている可能性があります）"),
-                                "native.pdf.qpdfTimeout")
-          .with_param("minutes", static_cast<int64_t>(minutes));
-    }
-    std::this_thread::sleep_for(options.poll_interval);
+  platform::ChildEnd end;
+  try {
+    end = platform::wait_child(pid, options.time_limit, options.poll_interval);
+  } catch (const std::system_error& e) {
+    out_thread.detach();
+    err_thread.detach();
+    throw AppError::io(e.code().value());
   }
+  if (end.timed_out) {
+    // A grandchild may still hold the pipes open: the readers end by themselves when they close.
+    out_thread.detach();
+    err_thread.detach();
+    auto minutes = (options.time_limit.count() + 59'999) / 60'000;  // whole minutes, rounded up
+    throw AppError::localized(AppError::sidecar("qpdfが" + std::to_string(minutes) +
+                                                "分以内に終わらなかったため止めました（PDFが壊れている可能性があります）"),
+                              "native.pdf.qpdfTimeout")
+        .with_param("minutes", static_cast<int64_t>(minutes));
+  }
+  out_thread.join();
+  err_thread.join();
+  QpdfOutput output{util::lossy_utf8(out_reader->data), util::lossy_utf8(err_reader->data), false};
+  const int status = end.status;
+  if (WIFEXITED(status)) {
+    int code = WEXITSTATUS(status);
+    if (code == 0) return output;
+    if (code == 3) {
+      output.warnings = true;
+      return output;
+    }
+    throw AppError::sidecar("qpdfが失敗しました (code " + std::to_string(code) + "): " + trim(output.stderr_text));
+  }
+  int sig = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+  throw AppError::sidecar("qpdfが失敗しました (signal " + std::to_string(sig) + "): " + trim(output.stderr_text));
 }
 
 QpdfOutput check_pdf(const std::filesystem::path& qpdf, const std::filesystem::path& file,

@@ -24,7 +24,7 @@ set(LAYERS
   qpdf       # qpdf runner
   locale     # UI locale
   paths      # data folder layout, temporary names, path helpers and validators
-  platform   # seams over the operating system: file system, environment, clock, opener, clipboard, trash
+  platform   # seams over the operating system: file system, environment, clock, opener, clipboard, trash, child processes
   testing    # test support (tests only)
   log        # file log
   json       # strict JSON reader

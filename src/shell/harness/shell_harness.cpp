@@ -15,6 +15,7 @@
 #include "lib/startup.hpp"
 #include "wire/state.hpp"
 #include "shell/run_shell.hpp"
+#include "xdw/bridge/bridge.hpp"
 
 using namespace tavlendo;
 
@@ -59,9 +60,13 @@ bool harness_invoke(wire::Shell& shell, wire::Call call) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Bridge mode, as in the program itself: a DocuWorks conversion started by docuworks_convert.
+  const std::vector<std::string> args(argv, argv + argc);
+  if (lib::is_bridge_mode(args)) return xdw::bridge::bridge_main(args);
+
   auto waiting = std::make_shared<wire::WaitingDocuments>();
   std::error_code ec;
-  waiting->append(lib::collect_startup_documents(std::vector<std::string>(argv, argv + argc),
+  waiting->append(lib::collect_startup_documents(args,
                                                  std::filesystem::current_path(ec)));
   shell::ShellOptions options;
   options.argc = argc;

@@ -112,3 +112,59 @@ describe("reloading", () => {
     expect(documents.get("d")).toMatchObject({ pageCount: 7, renderRevision: 1, replacing: false, processing: 0, dirty: true });
   });
 });
+
+describe("opening DocuWorks files", () => {
+  function convertSetup(docuworksConvert: PlatformAdapter["docuworksConvert"]) {
+    const platform = { kind: "desktop", docuworksConvert, markOpened: async () => undefined } as unknown as PlatformAdapter;
+    const documents = createDocumentStore();
+    const actions = createDocumentActions(platform, documents, fakeViewer(), { settleMs: 0, retryMs: 0 });
+    return { documents, actions };
+  }
+
+  test("the converted PDF opens unsaved beside the source, with one toast of its report", async () => {
+    const report = {
+      pages: 3,
+      annotationsConverted: 2,
+      annotationsSkipped: 1,
+      warnings: ["plain warning", "keyed warning"],
+      warningMessages: [null, { messageKey: "native.docuworks.warning.textLost", messageParams: {} }],
+      hadText: true,
+    };
+    let during: string[] = [];
+    const { actions, documents } = convertSetup(async () => {
+      during = dialogStore.getState().toasts.map((t) => t.text);
+      return { bytes: new Uint8Array([37, 80, 68, 70]), report };
+    });
+    await actions.openPaths(["/docs/見積 書.XDW"]);
+    expect(during).toEqual(["見積 書.pdf に変換しています…"]);
+    expect(documents.docs()).toHaveLength(1);
+    expect(documents.docs()[0]).toMatchObject({ name: "見積 書.pdf", path: null, dirty: true, suggestedDir: "/docs" });
+    const toasts = dialogStore.getState().toasts;
+    expect(toasts).toHaveLength(1);
+    expect(toasts.at(-1)!.kind).toBe("info");
+    expect(toasts.at(-1)!.text.split("\n")).toEqual([
+      "DocuWorks 文書を PDF に変換しました（3 ページ、注釈 2 件）",
+      "変換できなかった注釈が 1 件あります",
+      "元の文書の文字はページの画像になり、検索や選択はできません",
+      "plain warning",
+      "一部の文字情報は引き継がれません",
+      "まだ保存されていません。PDF として保存してください",
+    ]);
+  });
+
+  test("a clean conversion is a success toast; a failure says why", async () => {
+    const report = { pages: 1, annotationsConverted: 0, annotationsSkipped: 0, warnings: [], warningMessages: [], hadText: false };
+    const { actions } = convertSetup(async () => ({ bytes: new Uint8Array([37, 80, 68, 70]), report }));
+    await actions.openPaths(["/docs/a.xbd"]);
+    expect(dialogStore.getState().toasts.at(-1)!.kind).toBe("success");
+
+    const failing = convertSetup(async () => {
+      throw new NativeError("general", "not installed", "native.docuworks.notInstalled");
+    });
+    await failing.actions.openPaths(["/docs/b.xdw"]);
+    expect(failing.documents.docs()).toHaveLength(0);
+    const toast = dialogStore.getState().toasts.at(-1)!;
+    expect(toast.kind).toBe("error");
+    expect(toast.text).toContain("変換できませんでした: ");
+  });
+});

@@ -2,6 +2,7 @@
 // the conflict question; close a tab or the window with unsaved changes.
 import { dismissToast, showDialog, showToast } from "../dialogs/dialogStore";
 import { translate } from "../i18n/i18n";
+import { translateNativeMessage } from "../i18n/native";
 import { NativeError } from "../platform/errors";
 import { extensionOf, IMAGE_EXTENSIONS } from "../platform/files";
 import type { DropSource, FileSnapshot, OpenedFile, PlatformAdapter, SaveResult } from "../platform/types";
@@ -60,6 +61,29 @@ function newId(): string {
   return `doc-${crypto.randomUUID()}`;
 }
 
+// The conversion's summary as the back end answers it; anything of another shape reads as nothing.
+export interface XdwSummary {
+  pages: number;
+  annotationsConverted: number;
+  annotationsSkipped: number;
+  warnings: string[];
+  warningMessages: unknown[];
+  hadText: boolean;
+}
+
+export function readXdwReport(report: unknown): XdwSummary {
+  const r = report && typeof report === "object" ? (report as Record<string, unknown>) : {};
+  const count = (value: unknown) => (typeof value === "number" && Number.isFinite(value) && value >= 0 ? value : 0);
+  return {
+    pages: count(r.pages),
+    annotationsConverted: count(r.annotationsConverted),
+    annotationsSkipped: count(r.annotationsSkipped),
+    warnings: Array.isArray(r.warnings) ? r.warnings.filter((w): w is string => typeof w === "string") : [],
+    warningMessages: Array.isArray(r.warningMessages) ? r.warningMessages : [],
+    hadText: r.hadText === true,
+  };
+}
+
 export function createDocumentActions(platform: PlatformAdapter, documents: DocumentStore, viewer: ViewerBridge, timing = { settleMs: COMMIT_SETTLE_MS, retryMs: COMMIT_RETRY_MS }) {
   const locks = new SaveLocks();
 
@@ -114,9 +138,21 @@ export function createDocumentActions(platform: PlatformAdapter, documents: Docu
 
   async function openDocuWorks(path: string): Promise<void> {
     const name = (baseName(path) || "document").replace(/\.(xdw|xbd)$/i, ".pdf");
+    const converting = showToast(translate("support.documents.converting", { name }), "info");
     try {
-      const { bytes } = await platform.docuworksConvert(path);
-      await openFile({ name, path: null, bytes, snapshot: null }, { dirty: true, suggestedDir: folderOf(path) });
+      const { bytes, report } = await platform.docuworksConvert(path).finally(() => dismissToast(converting));
+      const opened = await openFile({ name, path: null, bytes, snapshot: null }, { dirty: true, suggestedDir: folderOf(path) });
+      if (!opened?.opened) return;
+      const summary = readXdwReport(report);
+      const lines = [translate("support.documents.converted", { pages: summary.pages, count: summary.annotationsConverted })];
+      if (summary.annotationsSkipped > 0) lines.push(translate("support.documents.skipped", { count: summary.annotationsSkipped }));
+      if (summary.hadText) lines.push(translate("support.documents.textRasterized"));
+      summary.warnings.forEach((warning, index) => {
+        const keyed = summary.warningMessages[index] as { messageKey?: unknown; messageParams?: unknown } | null | undefined;
+        lines.push(keyed && typeof keyed === "object" ? translateNativeMessage(keyed.messageKey, keyed.messageParams, warning) : warning);
+      });
+      lines.push(translate("support.documents.saveConverted"));
+      showToast(lines.join("\n"), summary.annotationsSkipped > 0 ? "info" : "success");
     } catch (failure) {
       showToast(translate("support.documents.convertFailed", { detail: errorDetail(failure) }), "error");
     }

@@ -43,6 +43,16 @@ describe("the desktop adapter", () => {
     expect(filters[0].extensions).toEqual(expect.arrayContaining(["pdf", "xdw", "xbd", "png", "heic"]));
   });
 
+  test("docuworksConvert converts, then fetches the job output once by its token", async () => {
+    const report = { pages: 2, annotationsConverted: 0, annotationsSkipped: 0, warnings: [], warningMessages: [], hadText: false };
+    const { invoker, calls } = fakeInvoker({ docuworks_convert: { token: "t-1", report }, take_job_output: new Uint8Array([37]) });
+    expect(await createDesktopAdapter(invoker).docuworksConvert("/docs/a b.xdw")).toEqual({ bytes: new Uint8Array([37]), report });
+    expect(calls.map((c) => [c.name, c.args])).toEqual([
+      ["docuworks_convert", { path: "/docs/a b.xdw" }],
+      ["take_job_output", { token: "t-1" }],
+    ]);
+  });
+
   test("checkUpdate answers null without a call", async () => {
     const { invoker, calls } = fakeInvoker({});
     expect(await createDesktopAdapter(invoker).checkUpdate()).toBeNull();

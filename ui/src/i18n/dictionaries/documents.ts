@@ -100,6 +100,27 @@ export const documents: Rows = {
     "The tab stayed open: it has unsaved changes",
     "Хадгалаагүй өөрчлөлт байгаа тул таб нээлттэй үлдлээ",
   ],
+  "support.documents.converting": ["{{name}} に変換しています…", "Converting to {{name}}…", "{{name}} болгон хөрвүүлж байна…"],
+  "support.documents.converted": [
+    "DocuWorks 文書を PDF に変換しました（{{pages}} ページ、注釈 {{count}} 件）",
+    "Converted the DocuWorks document to PDF ({{pages}} pages, {{count}} annotations)",
+    "DocuWorks баримтыг PDF болгон хөрвүүллээ ({{pages}} хуудас, {{count}} тэмдэглэгээ)",
+  ],
+  "support.documents.skipped": [
+    "変換できなかった注釈が {{count}} 件あります",
+    "{{count}} annotations could not be converted",
+    "{{count}} тэмдэглэгээг хөрвүүлж чадсангүй",
+  ],
+  "support.documents.textRasterized": [
+    "元の文書の文字はページの画像になり、検索や選択はできません",
+    "The source's text became part of the page images and cannot be searched or selected",
+    "Эх баримтын текст хуудасны зураг болсон тул хайх, сонгох боломжгүй",
+  ],
+  "support.documents.saveConverted": [
+    "まだ保存されていません。PDF として保存してください",
+    "Not saved yet: save it as a PDF",
+    "Хараахан хадгалаагүй: PDF болгон хадгална уу",
+  ],
   "support.documents.convertFailed": ["変換できませんでした: {{detail}}", "Could not convert: {{detail}}", "Хөрвүүлж чадсангүй: {{detail}}"],
   "updates.convertFailed": ["画像を PDF にできませんでした: {{error}}", "Could not make a PDF of the images: {{error}}", "Зургийг PDF болгож чадсангүй: {{error}}"],
   "updates.fitWidth": ["幅に合わせる", "Fit width", "Өргөнд тааруулах"],
