@@ -140,6 +140,7 @@ export function ScanPanel({ platform, deskFolder, refreshKey, onImport, onOpenPa
       <aside className="tv-scan" data-testid="scan-panel">
         <div className="tv-scan-head">
           <h3>{t("updates.scanFolders")}</h3>
+          <div className="tv-topbar-spacer" />
           {close}
         </div>
         <div className="tv-scan-setup" data-testid="scan-setup">
