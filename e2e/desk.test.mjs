@@ -7,7 +7,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { describe, test } from "node:test";
 import { launch, tempDir } from "./lib/app.mjs";
-import { answerDialogs, clickDialogButton, dialogTitle, dismissToasts, documents, waitFor, waitForToast } from "./lib/documents.mjs";
+import { answerDialogs, clickDialogButton, ctrlKey, dialogTitle, dismissToasts, documents, waitFor, waitForToast } from "./lib/documents.mjs";
 import { decodePng, distinctColours, solidPng } from "./lib/png.mjs";
 import { textPdf } from "./lib/text_pdf.mjs";
 
@@ -175,6 +175,33 @@ describe("desk", () => {
       await (await app.findElement('[data-testid="desk-zoom-in"]')).click();
       await waitFor(app, `document.querySelectorAll('[data-testid="desk-card"]').length === 6`, 10000, "cards again");
 
+      // Keys: Ctrl+F focuses the filter and Escape leaves it; Ctrl+A selects every shown entry and
+      // Escape clears; Ctrl+0 and Ctrl+1 show cards at 100 %, Ctrl+- steps the zoom; Enter enters a folder;
+      // Backspace goes up; F5 lists again.
+      await ctrlKey(app, "f");
+      await waitFor(app, `document.activeElement === document.querySelector('[data-testid="desk-filter"]')`, 10000, "the filter focused");
+      await app.pressKeys([KEY.escape]);
+      await waitFor(app, `document.activeElement !== document.querySelector('[data-testid="desk-filter"]')`, 10000, "the filter left");
+      await ctrlKey(app, "a");
+      await waitFor(app, `document.querySelectorAll('[data-testid="desk-card"][aria-selected="true"]').length === 6`, 10000, "all selected");
+      await app.pressKeys([KEY.escape]);
+      await waitFor(app, `!document.querySelector('[data-testid="desk-card"][aria-selected="true"]')`, 10000, "none selected");
+      await ctrlKey(app, "0");
+      await waitFor(app, `document.querySelector('[data-testid="desk-zoom-reset"]').textContent.trim() === "100%"`, 10000, "zoom 100 %");
+      await ctrlKey(app, "-");
+      await waitFor(app, `document.querySelector('[data-testid="desk-zoom-reset"]').textContent.trim() === "75%"`, 10000, "zoom 75 %");
+      await ctrlKey(app, "1");
+      await waitFor(app, `document.querySelector('[data-testid="desk-zoom-reset"]').textContent.trim() === "100%"`, 10000, "zoom 100 %");
+      await clickCard(app, path.join(docs, "Projects"));
+      await app.pressKeys([KEY.enter]);
+      await waitForListing(app, path.join(docs, "Projects"));
+      await waitFor(app, `document.querySelector('[data-testid="desk-empty"]').textContent === "No documents to show"`, 10000, "the empty folder");
+      writePdf(path.join(docs, "Projects", "plan.pdf"), 1);
+      await app.pressKeys(["\uE035"]);
+      await waitFor(app, `document.querySelectorAll('[data-testid="desk-card"]').length === 1`, 10000, "listed again by F5");
+      await app.pressKeys([KEY.backspace]);
+      await waitForListing(app, docs);
+
       // F2 renames; ".pdf" is added.
       await clickCard(app, path.join(docs, "alpha.pdf"));
       await app.pressKeys([KEY.f2]);
@@ -264,9 +291,17 @@ describe("desk", () => {
       await app.pressKeys([KEY.backspace]);
       await waitForListing(app, "/");
 
-      // Back in Documents, a double-click opens the PDF in a tab.
+      // Back in Documents; a folder that went away meanwhile shows the error in place of the listing.
       await (await app.findElement('[data-testid="desk-location"]')).click();
       await waitForListing(app, docs);
+      fs.rmSync(path.join(docs, "Projects"), { recursive: true });
+      await doubleClickCard(app, path.join(docs, "Projects"));
+      assert.match(await waitFor(app, `document.querySelector('[data-testid="desk-error"]') && document.querySelector('[data-testid="desk-error"]').textContent`, 10000, "the listing error"), /Projects/);
+      await (await app.findElement('[data-testid="desk-location"]')).click();
+      await waitForListing(app, docs);
+      await waitFor(app, `!document.querySelector('[data-testid="desk-error"]') && document.querySelectorAll('[data-testid="desk-card"]').length > 0`, 10000, "the listing back");
+
+      // A double-click opens a PDF in a tab.
       await doubleClickCard(app, path.join(docs, "gamma.pdf"));
       await waitFor(app, `window.__tvDocuments().docs.length === 1 && window.__tvDocuments().view.kind === "doc"`, 30000, "gamma.pdf open");
       assert.equal((await documents(app)).docs[0].path, path.join(docs, "gamma.pdf"));

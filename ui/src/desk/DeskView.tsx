@@ -545,7 +545,7 @@ function Desk({ platform, onOpenPaths, onOpenDocuWorks }: DeskViewProps) {
         >
           {listing.error !== null ? (
             <p className="tv-desk-message tv-desk-error" data-testid="desk-error">
-              {listing.error}
+              {folder ? `${folder}\n${listing.error}` : listing.error}
             </p>
           ) : listing.loading && listing.entries.length === 0 ? (
             <p className="tv-desk-message" data-testid="desk-loading">

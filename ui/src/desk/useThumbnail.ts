@@ -3,6 +3,7 @@
 // goes or its picture is replaced; a failure leaves no picture (the placeholder stays).
 import { useEffect, useState } from "react";
 import type { PlatformAdapter } from "../platform/types";
+import { thumbnailQueue } from "./thumbnailQueue";
 
 export function useThumbnail(platform: PlatformAdapter, path: string, width: number, key: string, enabled: boolean): string | null {
   const [url, setUrl] = useState<string | null>(null);
@@ -11,18 +12,18 @@ export function useThumbnail(platform: PlatformAdapter, path: string, width: num
       setUrl(null);
       return;
     }
-    let live = true;
     let made: string | null = null;
-    platform.deskThumbnail(path, width).then(
+    const request = thumbnailQueue.enqueue(
+      () => platform.deskThumbnail(path, width),
       (bytes) => {
-        if (!live || bytes.byteLength === 0) return;
+        if (bytes.byteLength === 0) return;
         made = URL.createObjectURL(new Blob([bytes.slice()], { type: "image/png" }));
         setUrl(made);
       },
-      () => live && setUrl(null),
+      () => setUrl(null),
     );
     return () => {
-      live = false;
+      request.cancel();
       if (made) URL.revokeObjectURL(made);
       setUrl(null);
     };
