@@ -43,6 +43,26 @@ function useFolderDrop(entry: Entry, handlers: EntryHandlers) {
   };
 }
 
+// What a card and a row share: the test ids, selection, tooltip, clicks, the drag and the folder drop.
+function useEntryProps(entry: Entry, selected: boolean, handlers: EntryHandlers, kind: "card" | "row") {
+  const drop = useFolderDrop(entry, handlers);
+  return {
+    className: cn(`tv-desk-${kind}`, selected && "tv-desk-selected", drop.over && "tv-desk-dropping"),
+    "data-testid": `desk-${kind}`,
+    "data-path": entry.path,
+    "data-kind": entry.kind,
+    "aria-selected": selected,
+    role: "option",
+    title: entry.path,
+    draggable: true,
+    onClick: (e: MouseEvent) => handlers.onClick(entry, e),
+    onDoubleClick: () => handlers.onOpen(entry),
+    onDragStart: (e: DragEvent) => handlers.onDragStart(entry, e),
+    onDragEnd: handlers.onDragEnd,
+    ...drop.props,
+  };
+}
+
 function KindBadge({ entry }: { entry: Entry }) {
   const t = useT();
   if (entry.kind === "xdw") return <span className="tv-desk-badge">DocuWorks</span>;
@@ -68,24 +88,10 @@ interface CardProps {
 export const DeskCard = memo(function DeskCard({ entry, selected, thumbWidth, pictureHeight, platform, handlers }: CardProps) {
   const t = useT();
   const thumb = useThumbnail(platform, entry.path, thumbWidth, `${entry.kind}|${entry.cloudOnly}|${entry.modifiedMs}`, hasThumbnail(entry));
-  const drop = useFolderDrop(entry, handlers);
+  const props = useEntryProps(entry, selected, handlers, "card");
   const Icon = entry.cloudOnly ? Cloud : KIND_ICONS[entry.kind];
   return (
-    <div
-      className={cn("tv-desk-card", selected && "tv-desk-selected", drop.over && "tv-desk-dropping")}
-      data-testid="desk-card"
-      data-path={entry.path}
-      data-kind={entry.kind}
-      aria-selected={selected}
-      role="option"
-      title={entry.path}
-      draggable
-      onClick={(e) => handlers.onClick(entry, e)}
-      onDoubleClick={() => handlers.onOpen(entry)}
-      onDragStart={(e) => handlers.onDragStart(entry, e)}
-      onDragEnd={handlers.onDragEnd}
-      {...drop.props}
-    >
+    <div {...props}>
       <div className="tv-desk-picture" style={{ height: pictureHeight }}>
         {thumb ? (
           <img src={thumb} alt="" draggable={false} data-testid="desk-thumb" />
@@ -115,25 +121,11 @@ interface RowProps {
 
 export const DeskRow = memo(function DeskRow({ entry, selected, handlers }: RowProps) {
   const t = useT();
-  const drop = useFolderDrop(entry, handlers);
+  const props = useEntryProps(entry, selected, handlers, "row");
   const Icon = entry.cloudOnly ? Cloud : KIND_ICONS[entry.kind];
   const kind = KIND_LABELS[entry.kind];
   return (
-    <div
-      className={cn("tv-desk-row", selected && "tv-desk-selected", drop.over && "tv-desk-dropping")}
-      data-testid="desk-row"
-      data-path={entry.path}
-      data-kind={entry.kind}
-      aria-selected={selected}
-      role="option"
-      title={entry.path}
-      draggable
-      onClick={(e) => handlers.onClick(entry, e)}
-      onDoubleClick={() => handlers.onOpen(entry)}
-      onDragStart={(e) => handlers.onDragStart(entry, e)}
-      onDragEnd={handlers.onDragEnd}
-      {...drop.props}
-    >
+    <div {...props}>
       <span className="tv-desk-row-name">
         <Icon size={16} className={cn("tv-desk-icon", entry.kind === "folder" && "tv-desk-folder-icon")} aria-hidden="true" />
         <span className="tv-desk-row-text">{entry.name}</span>
