@@ -369,7 +369,10 @@ describe("desk", () => {
       await doubleClickCard(app, many);
       await waitForListing(app, many);
       await app.execute(`const s = document.querySelector('[data-testid="desk-sort"]'); s.value = "name"; s.dispatchEvent(new Event("change", { bubbles: true }));`);
-      await waitFor(app, `document.querySelector('[data-testid="desk-card"]') && document.querySelector('[data-testid="desk-card"]').dataset.path.endsWith("doc-0000.pdf")`, 10000, "sorted by name");
+      await waitFor(app, `document.querySelector('[data-testid="desk-card"]') && document.querySelector('[data-testid="desk-card"]').dataset.path.endsWith("doc-0000.pdf")`, 10000, "sorted by name").catch(async (failure) => {
+        console.log("DEBUG", await app.execute(`return [document.querySelector('[data-testid="desk-sort"]').value, [...document.querySelectorAll('[data-testid="desk-card"]')].slice(0, 3).map((c) => c.dataset.path), document.querySelector('[data-testid="desk-listing"]').textContent.slice(0, 200)]`));
+        throw failure;
+      });
       await waitFor(app, `document.querySelectorAll('[data-testid="desk-thumb"]').length > 0 && document.querySelectorAll('[data-testid="desk-thumb"]').length === document.querySelectorAll('[data-testid="desk-card"]').length`, 60000, "the first thumbnails");
       const cards = await app.execute(`return document.querySelectorAll('[data-testid="desk-card"]').length`);
       assert.ok(cards < 200, `${cards} cards exist`);

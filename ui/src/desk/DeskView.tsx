@@ -126,6 +126,7 @@ function Desk({ platform, onOpenPaths, onOpenDocuWorks }: DeskViewProps) {
       setFolder(path);
       setSelected(new Set());
       setAnchor(null);
+      setListing({ entries: [], loading: true, error: null });
       void list(path, []);
     },
     [list],
