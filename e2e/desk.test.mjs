@@ -248,6 +248,7 @@ describe("desk", () => {
       await (await app.findElement('[data-testid="desk-merge"]')).click();
       assert.equal(await dialogTitle(app), "Merge PDFs");
       assert.equal(await app.execute(`return document.querySelector(".tv-dialog input").value`), "beta_and_2_more.pdf");
+      await saveScreenshot(app, "desk-merge-dialog-en.png");
       await clickDialogButton(app, "Merge");
       await waitForToast(app, /^Created beta_and_2_more\.pdf \(6 pages\)$/);
       const merged = path.join(docs, "beta_and_2_more.pdf");

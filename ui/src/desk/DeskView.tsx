@@ -4,11 +4,11 @@
 import { useVirtualizer } from "@tanstack/react-virtual";
 import {
   ArrowUp,
-  Combine,
   ExternalLink,
   FolderOpen,
   FolderPlus,
   LayoutGrid,
+  Merge,
   List as ListIcon,
   Loader2,
   Pencil,
@@ -531,7 +531,7 @@ function Desk({ platform, onOpenPaths, onOpenDocuWorks }: DeskViewProps) {
             <FolderPlus size={18} />
           </button>
           <button className="tv-icon-button" title={t("viewer.mergeHint")} aria-label={t("viewer.merge")} disabled={working || !folder} onClick={() => void merge()} data-testid="desk-merge">
-            <Combine size={18} />
+            <Merge size={18} />
           </button>
           <button className="tv-icon-button" title={t("viewer.trash")} aria-label={t("viewer.trash")} disabled={working || selectedEntries.length === 0} onClick={() => void trash()} data-testid="desk-trash">
             <Trash2 size={18} />

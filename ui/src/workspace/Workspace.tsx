@@ -236,6 +236,11 @@ export function Workspace({ platform }: { platform: PlatformAdapter }) {
   const activeRecord = view.kind === "doc" ? docs.find((d) => d.id === view.id) : undefined;
   const { provides: annotation } = useAnnotationCapability();
   const [tabMenu, setTabMenu] = useState<TabMenu | null>(null);
+  // The desk opens through openPaths, which also takes DocuWorks files to their conversion.
+  const deskOpen = useMemo(
+    () => ({ paths: (paths: string[]) => void actions?.openPaths(paths), docuWorks: (path: string) => void actions?.openPaths([path]) }),
+    [actions],
+  );
   const closeTabMenu = useCallback(() => setTabMenu(null), []);
 
   useEffect(() => {
@@ -372,7 +377,7 @@ export function Workspace({ platform }: { platform: PlatformAdapter }) {
       </header>
       <main className="tv-main">
         {actions && view.kind === "desk" && (
-          <DeskView platform={platform} onOpenPaths={(paths) => void actions.openPaths(paths)} onOpenDocuWorks={(path) => void actions.openPaths([path])} />
+          <DeskView platform={platform} onOpenPaths={deskOpen.paths} onOpenDocuWorks={deskOpen.docuWorks} />
         )}
         {actions && view.kind === "home" && <HomeView version={version} platform={platform} actions={actions} />}
         {actions &&
