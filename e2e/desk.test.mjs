@@ -141,6 +141,11 @@ describe("desk", () => {
       const places = await app.execute(`return [...document.querySelectorAll('[data-testid="desk-location"]')].map((b) => [b.textContent, b.dataset.path])`);
       assert.deepEqual(places.map((p) => p[1]), [docs, path.join(home, "Desktop"), path.join(home, "Downloads")]);
       await waitForListing(app, docs);
+      // The star keeps the folder among the favourites.
+      await (await app.findElement('[data-testid="desk-star"]')).click();
+      await waitFor(app, `document.querySelector('[data-testid="desk-favorite"]') && document.querySelector('[data-testid="desk-favorite"]').textContent === "Documents"`, 10000, "the favourite");
+      assert.equal(await app.execute(`return localStorage.getItem("tavlendo.desk.favorites.v1")`), JSON.stringify([docs]));
+
       // Newest first, folders first; other kinds and hidden files are not shown.
       await waitFor(app, `document.querySelectorAll('[data-testid="desk-card"]').length === 6`, 10000, "six cards");
       const byDate = await shownNames(app);
@@ -347,11 +352,29 @@ describe("desk", () => {
       assert.ok(fs.existsSync(path.join(docs, "scan-a.pdf")) && fs.existsSync(path.join(docs, "scan-b.pdf")));
       await waitFor(app, `document.querySelectorAll('[data-testid="desk-card"][aria-selected="true"]').length === 2`, 10000, "the imported files selected");
 
+      // A file arriving meanwhile shows when the window gains focus.
+      writePdf(path.join(scans, "scan-c.pdf"), 1);
+      await app.execute(`window.dispatchEvent(new Event("focus"))`);
+      await waitFor(app, `document.querySelectorAll('[data-testid="scan-item"]').length === 2`, 10000, "listed again on focus");
+      assert.deepEqual(await shownNames(app, "scan-item"), ["scan-c.pdf", "scan-old.pdf"]);
+      fs.rmSync(path.join(scans, "scan-c.pdf"));
+      await (await app.findElement('[data-testid="scan-refresh"]')).click();
+      await waitFor(app, `document.querySelectorAll('[data-testid="scan-item"]').length === 1`, 10000, "listed again by the button");
+
       // A scan entry dragged onto the listing imports it into the shown folder.
       const drop = await dragOnto(app, '[data-testid="scan-item"]', '[data-testid="desk-listing"]', "application/x-tavlendo-scan");
       assert.equal(drop.accepted, true);
       await waitFor(app, `document.querySelector('[data-testid="scan-empty"]')`, 10000, "the scan folder empty");
       assert.ok(fs.existsSync(path.join(docs, "scan-old.pdf")));
+
+      // Unregistering asks first and leaves the folder on disk.
+      await (await app.findElement('[data-testid="scan-unregister"]')).click();
+      assert.equal(await dialogTitle(app), "Unregister this folder?");
+      assert.equal(await app.execute(`return document.querySelector(".tv-dialog-message").textContent`), `${scans} will no longer be watched. The folder and its documents stay as they are.`);
+      await clickDialogButton(app, "Unregister");
+      await waitFor(app, `document.querySelector('[data-testid="scan-setup"]')`, 10000, "the setup again");
+      assert.ok(fs.existsSync(scans));
+      assert.equal(await app.execute(`return localStorage.getItem("tavlendo.scan.folders.v1")`), "[]");
     } finally {
       await app.stop();
     }
