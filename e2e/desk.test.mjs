@@ -181,7 +181,7 @@ describe("desk", () => {
       await waitFor(app, `document.querySelectorAll('[data-testid="desk-card"]').length === 6`, 10000, "cards again");
 
       // Keys: Ctrl+F focuses the filter and Escape leaves it; Ctrl+A selects every shown entry and
-      // Escape clears; Ctrl+0 and Ctrl+1 show cards at 100 %, Ctrl+- steps the zoom; Enter enters a folder;
+      // Escape clears; Ctrl+0 and Ctrl+1 show cards at 100 %, Ctrl+- and Ctrl+wheel step the zoom; Enter enters a folder;
       // Backspace goes up; F5 lists again.
       await ctrlKey(app, "f");
       await waitFor(app, `document.activeElement === document.querySelector('[data-testid="desk-filter"]')`, 10000, "the filter focused");
@@ -195,6 +195,8 @@ describe("desk", () => {
       await waitFor(app, `document.querySelector('[data-testid="desk-zoom-reset"]').textContent.trim() === "100%"`, 10000, "zoom 100 %");
       await ctrlKey(app, "-");
       await waitFor(app, `document.querySelector('[data-testid="desk-zoom-reset"]').textContent.trim() === "75%"`, 10000, "zoom 75 %");
+      await app.execute(`document.querySelector('[data-testid="desk-listing"]').dispatchEvent(new WheelEvent("wheel", { deltaY: -120, ctrlKey: true, bubbles: true, cancelable: true }))`);
+      await waitFor(app, `document.querySelector('[data-testid="desk-zoom-reset"]').textContent.trim() === "100%"`, 10000, "zoom 100 % by Ctrl+wheel");
       await ctrlKey(app, "1");
       await waitFor(app, `document.querySelector('[data-testid="desk-zoom-reset"]').textContent.trim() === "100%"`, 10000, "zoom 100 %");
       await clickCard(app, path.join(docs, "Projects"));

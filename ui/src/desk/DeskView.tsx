@@ -74,7 +74,7 @@ function DeskDesktopOnly() {
 
 function Desk({ platform, onOpenPaths, onOpenDocuWorks }: DeskViewProps) {
   const t = useT();
-  useLocale();
+  useLocale(); // dates and sizes follow the language
   const [locations, setLocations] = useState<Location[]>([]);
   const [folder, setFolder] = useState<string | null>(null);
   const [listing, setListing] = useState<Listing>({ entries: [], loading: false, error: null });
@@ -483,7 +483,7 @@ function Desk({ platform, onOpenPaths, onOpenDocuWorks }: DeskViewProps) {
             onChange={(e) => setFilter(e.target.value)}
             data-testid="desk-filter"
           />
-          <select className="tv-field" value={sort} onChange={(e) => setSort(e.target.value as SortKey)} aria-label={t("viewer.sortBy", { name: "" }).trim()} data-testid="desk-sort">
+          <select className="tv-field" value={sort} onChange={(e) => setSort(e.target.value as SortKey)} aria-label={t("viewer.sortBy", { name: t(SORT_LABELS[sort]) })} data-testid="desk-sort">
             {(Object.keys(SORT_LABELS) as SortKey[]).map((k) => (
               <option key={k} value={k}>
                 {t(SORT_LABELS[k])}
