@@ -53,19 +53,23 @@ async function waitForListing(app, folder) {
   );
 }
 
-async function clickCard(app, p, { ctrl = false } = {}) {
-  const card = await app.findElement(cardSelector(p));
-  if (!ctrl) return card.click();
+// A click with Ctrl held: the key and the pointer as two input sources, ticking together.
+async function ctrlClick(app, element) {
   await app.performActions([
     { type: "key", id: "keyboard", actions: [{ type: "keyDown", value: KEY.ctrl }, { type: "pause", duration: 0 }, { type: "pause", duration: 0 }, { type: "keyUp", value: KEY.ctrl }] },
     {
       type: "pointer",
       id: "mouse",
       parameters: { pointerType: "mouse" },
-      actions: [{ type: "pointerMove", origin: card.toJSON(), x: 0, y: 0 }, { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }, { type: "pause", duration: 0 }],
+      actions: [{ type: "pointerMove", origin: element.toJSON(), x: 0, y: 0 }, { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }, { type: "pause", duration: 0 }],
     },
   ]);
   await app.releaseActions();
+}
+
+async function clickCard(app, p, { ctrl = false } = {}) {
+  const card = await app.findElement(cardSelector(p));
+  return ctrl ? ctrlClick(app, card) : card.click();
 }
 
 async function doubleClickCard(app, p) {
@@ -341,11 +345,7 @@ describe("desk", () => {
 
       const items = await app.findElements('[data-testid="scan-item"]');
       await items[0].click();
-      await app.performActions([
-        { type: "key", id: "keyboard", actions: [{ type: "keyDown", value: KEY.ctrl }, { type: "pause", duration: 0 }, { type: "pause", duration: 0 }, { type: "keyUp", value: KEY.ctrl }] },
-        { type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [{ type: "pointerMove", origin: items[1].toJSON(), x: 0, y: 0 }, { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }, { type: "pause", duration: 0 }] },
-      ]);
-      await app.releaseActions();
+      await ctrlClick(app, items[1]);
       await waitFor(app, `document.querySelector('[data-testid="scan-import"]').textContent === "Import into the desk（2）"`, 10000, "two chosen");
       await (await app.findElement('[data-testid="scan-import"]')).click();
       await waitForToast(app, /^Imported 2 into Documents$/);
