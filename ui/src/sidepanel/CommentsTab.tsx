@@ -21,8 +21,7 @@ export function CommentsTab({ documentId }: { documentId: string }) {
           >
             <span className="tv-panel-entry-head">
               <span className="tv-panel-entry-kind">
-                {t(entry.labelKey)}・{entry.pageIndex + 1}
-                {t("updates.pages")}
+                {t(entry.labelKey)}・{entry.pageIndex + 1} {t("updates.pages")}
               </span>
               <span className="tv-panel-entry-author">{entry.author}</span>
             </span>

@@ -49,6 +49,7 @@ import { scrollRectToTop } from "./scrollTo";
 import { clampZoom, pageBoxInput, parsePageBox, wheelZoomFactor, ZOOM_PRESETS } from "./viewMath";
 
 export const SLOW_OPEN_MS = 20_000;
+const GATE_CHECK_FRAMES = 120;
 
 // Defaults of the text markup tools.
 export const MARKUP_STYLES = {
@@ -225,6 +226,22 @@ function LoadedView({ documentId, active, record, actions, documents }: LoadedPr
   );
 
   useEffect(() => historyScope?.onHistoryChange(() => setHistoryTick((n) => n + 1)), [historyScope]);
+
+  // A document reloaded in place (a restored version) into a view of the same size gets no resize
+  // notice from the viewer, whose zoom then never lifts its gate over the pages: once the view has
+  // its size, ask for the current zoom again.
+  useEffect(() => {
+    if (!viewport || !zoom) return;
+    let frame = 0;
+    let tries = 0;
+    const check = () => {
+      if (!viewport.isGated(documentId)) return;
+      if (viewport.forDocument(documentId).getMetrics().clientWidth > 0) zoom.requestZoom(zoom.getState().zoomLevel);
+      else if (++tries < GATE_CHECK_FRAMES) frame = requestAnimationFrame(check);
+    };
+    frame = requestAnimationFrame(check);
+    return () => cancelAnimationFrame(frame);
+  }, [viewport, zoom, documentId]);
 
   const zoomBy = useCallback(
     (factor: number, center?: { vx: number; vy: number }) => {
