@@ -112,6 +112,13 @@ describe("the side panel", () => {
       await clickThumb(app, 0, ["\uE008"]);
       await waitFor(app, `document.querySelectorAll('[data-testid="thumb"][data-state="selected"]').length === 5`, 10000, "pages 1 to 5 selected");
       assert.equal(await pageBox(app), "3", "a Shift-click does not move the view");
+      // Keys in the list: Escape clears the selection, Ctrl+A selects every page.
+      await app.performActions([{ type: "key", id: "keyboard", actions: [{ type: "keyDown", value: "\uE00C" }, { type: "keyUp", value: "\uE00C" }] }]);
+      await waitFor(app, `document.querySelectorAll('[data-testid="thumb"][data-state="selected"]').length === 0`, 10000, "no page selected after Escape");
+      await ctrlKey(app, "a");
+      await waitFor(app, `document.querySelectorAll('[data-testid="thumb"][data-state="selected"]').length === 5`, 10000, "every page selected by Ctrl+A");
+      await clickThumb(app, 2);
+      await waitFor(app, `document.querySelectorAll('[data-testid="thumb"][data-state="selected"]').length === 1`, 10000, "one page selected");
 
       // A page with four sticky tags: the count and the first three tags as labels (an empty one named
       // as a tag), each with its text as tooltip.
