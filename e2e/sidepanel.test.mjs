@@ -69,25 +69,31 @@ const stickyTag = (y, text) =>
   `<< /Type /Annot /Subtype /FreeText /Rect [300 ${y} 356 ${y + 17}] /C [1 0.8 0.27] /Contents (${text}) /T (Kato) /DA (/Helv 12 Tf 0 g) /EPDFCustom ({"tvTag":true,"tvFont":null}) >>`;
 const uriLink = (rect) => `<< /Type /Annot /Subtype /Link /Rect [${rect.join(" ")}] /Border [0 0 0] /A << /S /URI /URI (https://example.com/) >> >>`;
 
+// Five pages of text; annotations of several kinds on pages 1 to 3, four sticky tags on page 4, and an
+// outline of two levels.
+function markedPdf(dir) {
+  return writeTextPdf(
+    path.join(dir, "outline.pdf"),
+    [1, 2, 3, 4, 5].map((n) => [`Page ${n} first line`, `Page ${n} second line`]),
+    {
+      annots: {
+        0: [square([300, 700, 500, 760], "Square at the top", "Sato"), note([300, 150, 324, 174], "Note low on the page", "Ito")],
+        1: [square([300, 400, 500, 450], "Second page square", "Sato")],
+        2: [uriLink([72, 600, 300, 630])],
+        3: [stickyTag(700, "Check this"), stickyTag(650, ""), stickyTag(600, "Third tag"), stickyTag(550, "Fourth tag")],
+      },
+      outline: [
+        { title: "Chapter One", page: 0 },
+        { title: "Chapter Two", page: 2, action: true, children: [{ title: "Section 2.1", page: 3 }] },
+      ],
+    },
+  );
+}
+
 describe("the side panel", () => {
   test("thumbnails with counts and selection, bookmarks, the annotation list and the measurement tab", async () => {
     const dir = tempDir("sidepanel");
-    const file = writeTextPdf(
-      path.join(dir, "outline.pdf"),
-      [1, 2, 3, 4, 5].map((n) => [`Page ${n} first line`, `Page ${n} second line`]),
-      {
-        annots: {
-          0: [square([300, 700, 500, 760], "Square at the top", "Sato"), note([300, 150, 324, 174], "Note low on the page", "Ito")],
-          1: [square([300, 400, 500, 450], "Second page square", "Sato")],
-          2: [uriLink([72, 600, 300, 630])],
-          3: [stickyTag(700, "Check this"), stickyTag(650, ""), stickyTag(600, "Third tag"), stickyTag(550, "Fourth tag")],
-        },
-        outline: [
-          { title: "Chapter One", page: 0 },
-          { title: "Chapter Two", page: 2, action: true, children: [{ title: "Section 2.1", page: 3 }] },
-        ],
-      },
-    );
+    const file = markedPdf(dir);
     const app = await launch({ env: EN });
     try {
       await openThroughDialog(app, [file]);
@@ -264,6 +270,26 @@ describe("the side panel", () => {
         if (i > 200) assert.fail(`opener.log: ${fs.existsSync(log) ? fs.readFileSync(log, "utf8") : "missing"}`);
         await new Promise((resolve) => setTimeout(resolve, 50));
       }
+    } finally {
+      await app.stop();
+    }
+  });
+
+  test("in Japanese: the tabs, the annotation list and the history fit the panel", async () => {
+    const file = markedPdf(tempDir("sidepanel-ja"));
+    const app = await launch({ env: { LANGUAGE: "ja_JP" } });
+    try {
+      await openThroughDialog(app, [file]);
+      await waitForPage(app);
+      const titles = await app.execute(`return [...document.querySelectorAll('[data-testid^="panel-tab-"]')].map((b) => b.title)`);
+      assert.deepEqual(titles, ["ページ", "しおり", "注釈", "保存履歴", "計測一覧"]);
+      await showTab(app, "comments");
+      await waitFor(app, `document.querySelectorAll('[data-testid="comment"]').length === 7`, 15000, "seven annotations listed");
+      assert.equal(await app.execute(`return document.querySelector('[data-testid="comment"] .tv-panel-entry-kind').textContent`), "メモ・1 ページ");
+      await screenshot(app, "sidepanel-annotations-ja.png");
+      await showTab(app, "history");
+      await waitFor(app, `document.querySelector('[data-testid="history-tab"] .tv-panel-empty')`, 15000, "the empty history");
+      await screenshot(app, "sidepanel-history-ja.png");
     } finally {
       await app.stop();
     }

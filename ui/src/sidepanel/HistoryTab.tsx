@@ -14,12 +14,12 @@ export function HistoryTab({ record, deps }: { record: DocumentRecord; deps: His
   const key = historyKey(record.path, record.snapshot);
   const path = record.path;
   const live = useRef(true);
-  useEffect(
-    () => () => {
+  useEffect(() => {
+    live.current = true;
+    return () => {
       live.current = false;
-    },
-    [],
-  );
+    };
+  }, []);
 
   const reload = useCallback(async () => {
     if (!path) return;

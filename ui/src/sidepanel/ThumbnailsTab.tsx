@@ -5,7 +5,7 @@ import { useAnnotation } from "@embedpdf/plugin-annotation/react";
 import { useScroll } from "@embedpdf/plugin-scroll/react";
 import { ThumbnailsPane, useThumbnailCapability, type ThumbMeta } from "@embedpdf/plugin-thumbnail/react";
 import { Loader2 } from "lucide-react";
-import { useEffect, useMemo, useState, type KeyboardEvent, type MouseEvent, type ReactNode } from "react";
+import { useEffect, useMemo, useRef, useState, type KeyboardEvent, type MouseEvent, type ReactNode } from "react";
 import { useT } from "../i18n/i18n";
 import { isEditableTarget } from "../keys/keys";
 import { pageMarks, type PageMarks, type TrackedLike } from "./annotationList";
@@ -37,6 +37,7 @@ export const THUMB_WIDTH = 132;
 function ThumbImage({ documentId, meta }: { documentId: string; meta: ThumbMeta }) {
   const { provides: thumbs } = useThumbnailCapability();
   const [url, setUrl] = useState<string | null>(null);
+  const current = useRef<string | null>(null);
   const [tick, setTick] = useState(0);
   useEffect(() => thumbs?.forDocument(documentId).onRefreshPages((pages) => pages.includes(meta.pageIndex) && setTick((n) => n + 1)), [thumbs, documentId, meta.pageIndex]);
   useEffect(() => {
@@ -46,11 +47,10 @@ function ThumbImage({ documentId, meta }: { documentId: string; meta: ThumbMeta 
     task.wait(
       (blob) => {
         done = true;
-        const next = URL.createObjectURL(blob);
-        setUrl((previous) => {
-          if (previous) URL.revokeObjectURL(previous);
-          return next;
-        });
+        // The new picture replaces the one shown and frees it.
+        if (current.current) URL.revokeObjectURL(current.current);
+        current.current = URL.createObjectURL(blob);
+        setUrl(current.current);
       },
       () => undefined,
     );
@@ -58,7 +58,13 @@ function ThumbImage({ documentId, meta }: { documentId: string; meta: ThumbMeta 
       if (!done) task.abort({ code: PdfErrorCode.Cancelled, message: "thumbnail slot gone" });
     };
   }, [thumbs, documentId, meta.pageIndex, tick]);
-  useEffect(() => () => setUrl((previous) => (previous && URL.revokeObjectURL(previous), null)), []);
+  useEffect(
+    () => () => {
+      if (current.current) URL.revokeObjectURL(current.current);
+      current.current = null;
+    },
+    [],
+  );
   return url ? <img className="tv-thumb-img" src={url} alt="" draggable={false} style={{ width: meta.width, height: meta.height }} /> : <div className="tv-thumb-img" style={{ width: meta.width, height: meta.height }} />;
 }
 
