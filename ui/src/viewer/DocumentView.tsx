@@ -23,6 +23,7 @@ import {
   Lock,
   Maximize,
   MoveHorizontal,
+  PanelLeft,
   Redo2,
   Save,
   SaveAll,
@@ -32,7 +33,7 @@ import {
   ZoomIn,
   ZoomOut,
 } from "lucide-react";
-import { useCallback, useEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
 import { useStore } from "zustand";
 import { showToast } from "../dialogs/dialogStore";
 import type { DocumentActions } from "../documents/actions";
@@ -41,9 +42,14 @@ import type { DocumentRecord, DocumentStore } from "../documents/documentStore";
 import { useT } from "../i18n/i18n";
 import { isEditableTarget, isKeyIgnored, zoomKeyDirection } from "../keys/keys";
 import { isPlainKey, keyText, shortcuts } from "../keys/shortcuts";
-import { clampZoom, pageBoxInput, parsePageBox, SEARCH_MATCH_TOP_PX, wheelZoomFactor, ZOOM_PRESETS } from "./viewMath";
+import { platform } from "../platform";
+import { togglePanel } from "../sidepanel/panelStore";
+import { SidePanel, usePanel } from "../sidepanel/SidePanel";
+import { scrollRectToTop } from "./scrollTo";
+import { clampZoom, pageBoxInput, parsePageBox, wheelZoomFactor, ZOOM_PRESETS } from "./viewMath";
 
 export const SLOW_OPEN_MS = 20_000;
+const GATE_CHECK_FRAMES = 120;
 
 // Defaults of the text markup tools.
 export const MARKUP_STYLES = {
@@ -199,7 +205,7 @@ interface LoadedProps {
   documents: DocumentStore;
 }
 
-function LoadedView({ documentId, active, record, actions }: LoadedProps) {
+function LoadedView({ documentId, active, record, actions, documents }: LoadedProps) {
   const t = useT();
   const { provides: scroll, state: scrollState } = useScroll(documentId);
   const { provides: zoom, state: zoomState } = useZoom(documentId);
@@ -213,8 +219,29 @@ function LoadedView({ documentId, active, record, actions }: LoadedProps) {
   const totalPages = scrollState.totalPages;
   const currentPage = scrollState.currentPage;
   const historyScope = history?.forDocument(documentId);
+  const panel = usePanel(documentId);
+  const versionDeps = useMemo(
+    () => ({ platform, documents, onRestored: (id: string, bytes: Uint8Array) => actions.reloadWith(id, bytes, { dirty: false }) }),
+    [documents, actions],
+  );
 
   useEffect(() => historyScope?.onHistoryChange(() => setHistoryTick((n) => n + 1)), [historyScope]);
+
+  // A document reloaded in place (a restored version) into a view of the same size gets no resize
+  // notice from the viewer, whose zoom then never lifts its gate over the pages: once the view has
+  // its size, ask for the current zoom again.
+  useEffect(() => {
+    if (!viewport || !zoom) return;
+    let frame = 0;
+    let tries = 0;
+    const check = () => {
+      if (!viewport.isGated(documentId)) return;
+      if (viewport.forDocument(documentId).getMetrics().clientWidth > 0) zoom.requestZoom(zoom.getState().zoomLevel);
+      else if (++tries < GATE_CHECK_FRAMES) frame = requestAnimationFrame(check);
+    };
+    frame = requestAnimationFrame(check);
+    return () => cancelAnimationFrame(frame);
+  }, [viewport, zoom, documentId]);
 
   const zoomBy = useCallback(
     (factor: number, center?: { vx: number; vy: number }) => {
@@ -292,8 +319,11 @@ function LoadedView({ documentId, active, record, actions }: LoadedProps) {
         case "actualSize":
           zoom?.requestZoom(1);
           return true;
+        case "sidebar":
+          togglePanel(documentId);
+          return true;
         default:
-          // Printing, panning, the side panel and the modes arrive with their features.
+          // Printing, panning and the modes arrive with their features.
           return false;
       }
     },
@@ -364,6 +394,10 @@ function LoadedView({ documentId, active, record, actions }: LoadedProps) {
   return (
     <section className="tv-docview" style={{ display: active ? "flex" : "none" }} data-testid="document-view" data-document-id={documentId}>
       <div className="tv-toolbar" role="toolbar">
+        <button className="tv-icon-button" title={t("viewer.sidebarShortcut")} aria-label={t("viewer.sidebarShortcut")} aria-pressed={panel.open} onClick={() => togglePanel(documentId)} data-testid="panel-toggle">
+          <PanelLeft size={18} />
+        </button>
+        <span className="tv-separator" />
         <button className="tv-icon-button" title={t("viewer.saveShortcut")} aria-label={t("viewer.saveShortcut")} disabled={record.saving} onClick={() => void actions.save(documentId)} data-testid="save">
           {record.saving ? <Loader2 className="tv-spin" size={18} /> : <Save size={18} />}
         </button>
@@ -442,6 +476,7 @@ function LoadedView({ documentId, active, record, actions }: LoadedProps) {
         </button>
       </div>
       <div className="tv-docbody">
+        {panel.open && <SidePanel record={record} history={versionDeps} />}
         <div className="tv-pages" ref={pagesRef}>
           <Viewport documentId={documentId} className="tv-viewport">
             <Scroller documentId={documentId} renderPage={(layout) => <PageCanvas documentId={documentId} layout={layout} />} />
@@ -563,12 +598,7 @@ function SearchPanel({ documentId, onClose }: { documentId: string; onClose: () 
       if (!search || !scroll || !viewport) return;
       const result: SearchResult | undefined = search.getState().results[index];
       if (!result || result.rects.length === 0) return;
-      const position = scroll.getRectPositionForPage(result.pageIndex, result.rects[0]);
-      if (!position) return;
-      const scope = viewport.forDocument(documentId);
-      // Layout positions start inside the viewport's gap.
-      const y = position.origin.y + viewport.getViewportGap() - SEARCH_MATCH_TOP_PX;
-      scope.scrollTo({ x: scope.getMetrics().scrollLeft, y: Math.max(0, y), behavior: "instant" });
+      scrollRectToTop(scroll, viewport, documentId, result.pageIndex, result.rects[0]);
     },
     [search, scroll, viewport, documentId],
   );
