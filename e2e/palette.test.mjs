@@ -29,6 +29,30 @@ async function saveScreenshot(app, name) {
   return decodePng(png);
 }
 
+// Pixels of about this colour inside a box of the screenshot.
+function pixelsNear(image, [r, g, b], box, tolerance = 40) {
+  let count = 0;
+  for (let y = Math.max(0, Math.floor(box.y)); y < Math.min(image.height, box.y + box.h); y++) {
+    for (let x = Math.max(0, Math.floor(box.x)); x < Math.min(image.width, box.x + box.w); x++) {
+      const i = (y * image.width + x) * image.channels;
+      if (Math.abs(image.pixels[i] - r) + Math.abs(image.pixels[i + 1] - g) + Math.abs(image.pixels[i + 2] - b) <= tolerance) count++;
+    }
+  }
+  return count;
+}
+
+// Waits until the page shows at least `least` pixels of the colour (the screenshot is taken anew each time).
+async function waitForColourOnPage(app, documentId, colour, least, name) {
+  const started = Date.now();
+  for (;;) {
+    const box = await app.execute(`const r = document.querySelector('.tv-page[data-tv-document-id="${documentId}"][data-page-index="0"]').getBoundingClientRect();
+      return { x: r.left * devicePixelRatio, y: r.top * devicePixelRatio, w: r.width * devicePixelRatio, h: r.height * devicePixelRatio };`);
+    const count = pixelsNear(await saveScreenshot(app, name), colour, box);
+    if (count >= least) return count;
+    if (Date.now() - started > 15000) throw new Error(`only ${count} pixels of ${colour} on the page`);
+  }
+}
+
 async function openDocument(app) {
   const file = path.join(tempDir("palette"), "palette.pdf");
   writeTextPdf(file, [["Annotate this page", "with every tool"]]);
@@ -139,6 +163,8 @@ describe("the tool palette", () => {
       await chooseOption(app, "width-select", "5");
       await drag(app, id, [0.3, 0.5], [0.6, 0.55]);
       await waitFor(app, `window.__tvAnnotations(${JSON.stringify(id)}).includes(${INK})`, 15000, "an ink annotation");
+      // The stroke is drawn on the page in the chosen blue.
+      await waitForColourOnPage(app, id, [0x15, 0x65, 0xc0], 200, "annotation-ink-en.png");
 
       // A green dashed rectangle.
       await pickTool(app, "square", "shape");

@@ -45,7 +45,7 @@ import {
   widthPatch,
   type Style,
 } from "./styleRules";
-import { ARROW_SIZES, DASH_STYLES, dashKeyOf, FONT_SIZES, LINE_ENDINGS, OPACITIES, STROKE_WIDTHS, TEXT_BORDER_WIDTHS } from "./styles";
+import { ARROW_SIZES, BUBBLE_BORDER_WIDTHS, DASH_STYLES, dashKeyOf, FONT_SIZES, LINE_ENDINGS, OPACITIES, STROKE_WIDTHS, TEXT_BORDER_WIDTHS } from "./styles";
 import { toolDefaults } from "./toolDefaults";
 import "./annotations.css";
 
@@ -331,6 +331,34 @@ function SettingsRow({ entry, toolId, defaults, onChange }: { entry: ToolDefinit
             preview={(v) => <ArrowSizePreview size={v} />}
             onPick={(v) => onChange(arrowPatch(defaults, v))}
             testId="arrow-size"
+          />
+        </>
+      )}
+      {entry.role === "bubble" && (
+        <>
+          <NumberSelect values={FONT_SIZES} current={num("fontSize")} label={t("updates.fontSize")} format={pt} onPick={(v) => onChange({ fontSize: v })} testId="font-size-select" />
+          <FontSelect current={fontOf(defaults) ?? FONT_CHOICES[0]} onPick={(f) => onChange(fontPatch(f, defaults.custom))} />
+          <FillControl
+            current={typeof defaults.color === "string" ? defaults.color : undefined}
+            title="viewer.bubbleFill"
+            onPick={(c) => onChange({ color: c, backgroundColor: c })}
+            testId="bubble-fill"
+          />
+          <FillControl
+            current={typeof defaults.fontColor === "string" ? defaults.fontColor : undefined}
+            label="viewer.text"
+            title="viewer.textColor"
+            allowNone={false}
+            onPick={(c) => onChange({ fontColor: c.toLowerCase() })}
+            testId="bubble-text-color"
+          />
+          <NumberSelect
+            values={BUBBLE_BORDER_WIDTHS}
+            current={num("strokeWidth")}
+            label={t("viewer.border")}
+            format={pt}
+            onPick={(v) => onChange({ strokeWidth: v })}
+            testId="bubble-border-select"
           />
         </>
       )}

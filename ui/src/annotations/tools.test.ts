@@ -1,6 +1,6 @@
 import { PdfAnnotationSubtype as S } from "@embedpdf/models";
 import { describe, expect, test } from "vitest";
-import { bestTool, TOOL_SCORES, toolScore } from "./tools";
+import { bestTool, rememberAnnotationStyle, TOOL_SCORES, toolScore } from "./tools";
 
 const ALL = Object.keys(TOOL_SCORES);
 const measure = (kind: string) => ({ tvMeasure: { kind, mmPerPt: 0.35 } });
@@ -35,4 +35,13 @@ describe("which tool an annotation belongs to", () => {
     expect(bestTool({ type: S.TEXT, inReplyToId: "x" } as never, ALL)).toBeUndefined();
     expect(toolScore("sparkle", { type: S.INK })).toBe(0);
   });
+});
+
+test("a style change of a selected annotation is remembered for the tool that owns it", () => {
+  const saved: [string, Record<string, unknown>][] = [];
+  const store = { save: (id: string, style: Record<string, unknown>) => void saved.push([id, style]) };
+  const arrow = { type: S.LINE, intent: "LineArrow" };
+  expect(rememberAnnotationStyle(arrow, { strokeColor: "#000000" }, ["line", "lineArrow", "ink"], store)).toBe("lineArrow");
+  expect(rememberAnnotationStyle({ type: S.CARET }, { strokeColor: "#000000" }, ALL, store)).toBeUndefined();
+  expect(saved).toEqual([["lineArrow", { strokeColor: "#000000" }]]);
 });

@@ -13,6 +13,7 @@ import {
 } from "@embedpdf/models";
 import { patching, type AnnotationTool, type AnnotationToolOverride, type TransformContext } from "@embedpdf/plugin-annotation";
 import { isOwnBubble, isOwnText, isStickyTag, measureDataOf, type AnnotationLike } from "./extraData";
+import { toolDefaults, type ToolDefaultsStore } from "./toolDefaults";
 
 export const RED = "#E44234";
 export const YELLOW = "#FFCD45";
@@ -69,6 +70,19 @@ export function bestTool(annotation: AnnotationLike, toolIds: readonly string[])
     }
   }
   return best;
+}
+
+// A style change made to an annotation becomes the default of the tool that owns it; answers that
+// tool's id (none when no tool matches).
+export function rememberAnnotationStyle(
+  annotation: AnnotationLike,
+  style: Record<string, unknown>,
+  toolIds: readonly string[],
+  store: Pick<ToolDefaultsStore, "save"> = toolDefaults,
+): string | undefined {
+  const id = bestTool(annotation, toolIds);
+  if (id) store.save(id, style);
+  return id;
 }
 
 // Pen and highlighter cursors (32 × 32, hot spot at the tip); crosshair where images fail.

@@ -2,6 +2,7 @@
 // storage), the text form of a key press and how a press finds its command.
 import { createStore } from "zustand/vanilla";
 import { PALETTE, type ToolDefinition } from "../annotations/palette";
+import { pageStorage } from "../annotations/storage";
 
 export type ShortcutGroup = "general" | "document" | "view" | "mode" | "tools";
 
@@ -91,14 +92,6 @@ function readOverrides(storage: Storage | null): Overrides {
     return out;
   } catch {
     return {};
-  }
-}
-
-function pageStorage(): Storage | null {
-  try {
-    return typeof localStorage === "undefined" ? null : localStorage;
-  } catch {
-    return null;
   }
 }
 
