@@ -6,7 +6,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { describe, test } from "node:test";
 import { launch, tempDir } from "./lib/app.mjs";
-import { ctrlKey, documents, openThroughDialog, waitFor, waitForPage, waitForToast, workspaceReady } from "./lib/documents.mjs";
+import { ctrlKey, documents, openThroughDialog, selectLine, waitFor, waitForPage, waitForToast, workspaceReady } from "./lib/documents.mjs";
 import { decodePng } from "./lib/png.mjs";
 import { writeTextPdf } from "./lib/text_pdf.mjs";
 
@@ -21,6 +21,7 @@ const CTRL = "\uE009";
 const INK = 15;
 const SQUARE = 5;
 const LINE = 4;
+const HIGHLIGHT = 9;
 
 async function saveScreenshot(app, name) {
   fs.mkdirSync(screenshotDir, { recursive: true });
@@ -220,10 +221,10 @@ describe("the tool palette", () => {
     }
   });
 
-  test("a custom colour from the colour input is added and applied", async () => {
+  test("a custom colour from the colour input is added and applied; the highlighter tool marks selected text", async () => {
     const app = await launch({ env: EN });
     try {
-      await openDocument(app);
+      const id = await openDocument(app);
       await annotate(app);
       await pickTool(app, "freeText");
       await app.execute(`const input = document.querySelector('[data-testid="settings-row"] [data-testid="custom-color-input"]');
@@ -234,6 +235,13 @@ describe("the tool palette", () => {
       await waitFor(app, `document.querySelector('[data-testid="settings-row"] [data-color="#12AB34"]') && document.querySelector('[data-testid="settings-row"] [data-color="#12AB34"]').getAttribute("aria-pressed") === "true"`, 10000, "the custom colour current");
       assert.deepEqual(await app.execute(`return JSON.parse(localStorage.getItem("tavlendo.customColors"))`), ["#12AB34"]);
       assert.equal((await storedDefaults(app)).freeText.fontColor, "#12AB34");
+
+      // Black highlights get a lighter opacity; selecting text with the tool marks it.
+      await pickTool(app, "highlight");
+      await chooseColor(app, "#000000");
+      assert.deepEqual((await storedDefaults(app)).highlight, { color: "#000000", strokeColor: "#000000", opacity: 0.25 });
+      await selectLine(app, id, 0, 0, 8);
+      await waitFor(app, `window.__tvAnnotations(${JSON.stringify(id)}).includes(${HIGHLIGHT})`, 15000, "a highlight");
     } finally {
       await app.stop();
     }
