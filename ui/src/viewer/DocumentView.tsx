@@ -41,10 +41,13 @@ import { errorDetail } from "../documents/actions";
 import type { DocumentRecord, DocumentStore } from "../documents/documentStore";
 import { useT } from "../i18n/i18n";
 import { isEditableTarget, isKeyIgnored, zoomKeyDirection } from "../keys/keys";
-import { isPlainKey, keyText, shortcuts } from "../keys/shortcuts";
+import { isPlainKey, keyText, shortcuts, TOOL_COMMAND_PREFIX } from "../keys/shortcuts";
+import { toolRequests } from "../keys/toolRequest";
+import { AnnotationBar } from "../annotations/AnnotationBar";
 import { platform } from "../platform";
 import { togglePanel } from "../sidepanel/panelStore";
 import { SidePanel, usePanel } from "../sidepanel/SidePanel";
+import { DocumentModeMemory, type ViewMode } from "./modeMemory";
 import { scrollRectToTop } from "./scrollTo";
 import { clampZoom, pageBoxInput, parsePageBox, wheelZoomFactor, ZOOM_PRESETS } from "./viewMath";
 
@@ -211,6 +214,10 @@ function LoadedView({ documentId, active, record, actions, documents }: LoadedPr
   const { provides: zoom, state: zoomState } = useZoom(documentId);
   const { provides: history } = useHistoryCapability();
   const { provides: viewport } = useViewportCapability();
+  const { provides: annotation } = useAnnotationCapability();
+  const annotationScope = annotation?.forDocument(documentId);
+  const [mode, setModeState] = useState<ViewMode>(() => DocumentModeMemory.get(documentId));
+  const [toolActive, setToolActive] = useState(false);
   const [searchOpen, setSearchOpen] = useState(false);
   const [pageText, setPageText] = useState<string | null>(null);
   const [, setHistoryTick] = useState(0);
@@ -242,6 +249,25 @@ function LoadedView({ documentId, active, record, actions, documents }: LoadedPr
     frame = requestAnimationFrame(check);
     return () => cancelAnimationFrame(frame);
   }, [viewport, zoom, documentId]);
+
+  const setMode = useCallback(
+    (next: ViewMode) => {
+      DocumentModeMemory.set(documentId, next);
+      setModeState(next);
+    },
+    [documentId],
+  );
+
+  // Outside annotate mode no tool stays active.
+  useEffect(() => {
+    if (mode !== "annotate" && annotationScope?.getActiveTool()) annotationScope.setActiveTool(null);
+  }, [mode, annotationScope]);
+
+  useEffect(() => {
+    if (!annotationScope) return;
+    setToolActive(annotationScope.getActiveTool() !== null);
+    return annotationScope.onActiveToolChange((tool) => setToolActive(tool !== null));
+  }, [annotationScope]);
 
   const zoomBy = useCallback(
     (factor: number, center?: { vx: number; vy: number }) => {
@@ -322,12 +348,23 @@ function LoadedView({ documentId, active, record, actions, documents }: LoadedPr
         case "sidebar":
           togglePanel(documentId);
           return true;
+        case "mode:view":
+          setMode("view");
+          return true;
+        case "mode:annotate":
+          setMode("annotate");
+          return true;
         default:
-          // Printing, panning and the modes arrive with their features.
+          if (id.startsWith(TOOL_COMMAND_PREFIX)) {
+            toolRequests.requestTool(documentId, id.slice(TOOL_COMMAND_PREFIX.length));
+            setMode("annotate");
+            return true;
+          }
+          // Printing, panning and the pages mode arrive with their features.
           return false;
       }
     },
-    [actions, documentId, record.saving, zoom],
+    [actions, documentId, record.saving, zoom, setMode],
   );
 
   useEffect(() => {
@@ -374,11 +411,14 @@ function LoadedView({ documentId, active, record, actions, documents }: LoadedPr
         // that has just happened.
         event.preventDefault();
         goToPage(Math.min(Math.max(currentPage + (key === "ArrowRight" ? 1 : -1), 1), totalPages));
+      } else if (key === "Escape") {
+        if (annotationScope?.getActiveTool()) annotationScope.setActiveTool(null);
+        annotationScope?.deselectAnnotation();
       }
     };
     window.addEventListener("keydown", onKeyDown);
     return () => window.removeEventListener("keydown", onKeyDown);
-  }, [active, runCommand, historyScope, zoom, goToPage, currentPage, totalPages, scrollByPx, viewport, documentId]);
+  }, [active, runCommand, historyScope, zoom, goToPage, currentPage, totalPages, scrollByPx, viewport, documentId, annotationScope]);
 
   const leavePageBox = () => {
     if (pageText !== null) {
@@ -411,6 +451,14 @@ function LoadedView({ documentId, active, record, actions, documents }: LoadedPr
         <button className="tv-icon-button" title={t("viewer.redoShortcut")} aria-label={t("viewer.redoShortcut")} disabled={!historyScope?.canRedo()} onClick={() => historyScope?.redo()}>
           <Redo2 size={18} />
         </button>
+        <span className="tv-separator" />
+        <div className="tv-mode-switch" role="group">
+          {(["view", "annotate"] as const).map((m) => (
+            <button key={m} className="tv-mode-button" aria-pressed={mode === m} onClick={() => setMode(m)} data-testid={`mode-${m}`}>
+              {t(m === "view" ? "viewer.viewMode" : "viewer.annotateMode")}
+            </button>
+          ))}
+        </div>
         <div className="tv-topbar-spacer" />
         <button className="tv-icon-button" title={t("viewer.previousPage")} aria-label={t("viewer.previousPage")} disabled={currentPage <= 1} onClick={() => goToPage(currentPage - 1)}>
           <ChevronLeft size={18} />
@@ -475,9 +523,11 @@ function LoadedView({ documentId, active, record, actions, documents }: LoadedPr
           <Search size={18} />
         </button>
       </div>
+      {mode === "annotate" && <AnnotationBar documentId={documentId} />}
       <div className="tv-docbody">
         {panel.open && <SidePanel record={record} history={versionDeps} />}
         <div className="tv-pages" ref={pagesRef}>
+          {toolActive && <div className="tv-hint">{t("viewer.escapeSelect")}</div>}
           <Viewport documentId={documentId} className="tv-viewport">
             <Scroller documentId={documentId} renderPage={(layout) => <PageCanvas documentId={documentId} layout={layout} />} />
           </Viewport>
@@ -517,7 +567,8 @@ function TextSelectionMenu({ documentId, menuWrapperProps, placement, selected }
   const markup = (kind: MarkupKind) => {
     if (!selection || !annotation) return;
     const scope = selection.forDocument(documentId);
-    const style = MARKUP_STYLES[kind];
+    // The tool's current defaults (the person's last colour), else the built-in ones.
+    const style = { ...MARKUP_STYLES[kind], ...(annotation.getTool(kind)?.defaults as Partial<(typeof MARKUP_STYLES)[MarkupKind]> | undefined) };
     const notes = annotation.forDocument(documentId);
     for (const part of scope.getFormattedSelection()) {
       if (part.segmentRects.length === 0) continue;
@@ -528,7 +579,7 @@ function TextSelectionMenu({ documentId, menuWrapperProps, placement, selected }
         rect: unionRect(part.segmentRects),
         segmentRects: part.segmentRects,
         color: style.color,
-        strokeColor: style.color,
+        strokeColor: (style as { strokeColor?: string }).strokeColor ?? style.color,
         opacity: style.opacity,
         blendMode: style.blendMode,
         created: new Date(),

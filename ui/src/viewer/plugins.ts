@@ -15,6 +15,7 @@ import { ThumbnailPluginPackage } from "@embedpdf/plugin-thumbnail/react";
 import { TilingPluginPackage } from "@embedpdf/plugin-tiling/react";
 import { ViewportPluginPackage } from "@embedpdf/plugin-viewport/react";
 import { ZoomMode, ZoomPluginPackage } from "@embedpdf/plugin-zoom/react";
+import { VIEWER_TOOLS } from "../annotations/tools";
 import { MAX_DOCUMENTS } from "../documents/documentStore";
 import { MAX_ZOOM, MIN_ZOOM } from "./viewMath";
 
@@ -39,6 +40,7 @@ export function viewerPlugins(userName: string): PluginBatchRegistrations {
       selectAfterCreate: false,
       deactivateToolAfterCreate: false,
       editAfterCreate: false,
+      tools: VIEWER_TOOLS,
     }),
     createPluginRegistration(BookmarkPluginPackage),
     createPluginRegistration(ExportPluginPackage, { defaultFileName: "document.pdf" }),

@@ -2,7 +2,7 @@
 // with the recent files, and one document view per open document (all mounted, the active one shown).
 import { useRegistry } from "@embedpdf/core/react";
 import { useAnnotationCapability } from "@embedpdf/plugin-annotation/react";
-import { FileText, FolderOpen, RefreshCw, ScanLine, X } from "lucide-react";
+import { FileText, FolderOpen, Keyboard, RefreshCw, ScanLine, X } from "lucide-react";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useStore } from "zustand";
 import { createDocumentActions, type DocumentActions } from "../documents/actions";
@@ -13,6 +13,9 @@ import { useT } from "../i18n/i18n";
 import { CompactLanguagePicker, FullLanguagePicker } from "../i18n/LanguagePicker";
 import { isEditableTarget, isKeyIgnored } from "../keys/keys";
 import { isPlainKey, keyText, shortcuts } from "../keys/shortcuts";
+import { KeyboardHelp } from "../keys/KeyboardHelp";
+import { installFontCss } from "../annotations/fonts";
+import { toolDefaults } from "../annotations/toolDefaults";
 import type { PlatformAdapter, RecentFile } from "../platform/types";
 import { createViewerBridge } from "../viewer/bridge";
 import { DocumentView as DocumentViewPane } from "../viewer/DocumentView";
@@ -241,6 +244,7 @@ export function Workspace({ platform }: { platform: PlatformAdapter }) {
     () => ({ paths: (paths: string[]) => void actions?.openPaths(paths), docuWorks: (path: string) => void actions?.openPaths([path]) }),
     [actions],
   );
+  const [keysOpen, setKeysOpen] = useState(false);
   const closeTabMenu = useCallback(() => setTabMenu(null), []);
 
   useEffect(() => {
@@ -250,6 +254,13 @@ export function Workspace({ platform }: { platform: PlatformAdapter }) {
   }, [documents, annotation]);
 
   useEffect(() => installGlobalKeys(), []);
+
+  // The plug-ins are ready once the workspace shows: the tools get their remembered styles.
+  useEffect(() => {
+    if (annotation) toolDefaults.applyAll(annotation);
+  }, [annotation]);
+
+  useEffect(() => installFontCss(), []);
 
   // Every committed annotation change makes its document dirty.
   useEffect(
@@ -293,6 +304,11 @@ export function Workspace({ platform }: { platform: PlatformAdapter }) {
     if (!actions) return;
     const onKeyDown = (event: KeyboardEvent) => {
       if (isKeyIgnored(event)) return;
+      if (event.key === "F1" && !event.ctrlKey && !event.metaKey && !event.shiftKey) {
+        event.preventDefault();
+        setKeysOpen(true);
+        return;
+      }
       const ctrl = event.ctrlKey || event.metaKey;
       // With Shift, GTK's key is ISO_Left_Tab, which can reach the page as "Unidentified": go by the code too.
       if (ctrl && (event.key === "Tab" || event.code === "Tab")) {
@@ -368,6 +384,9 @@ export function Workspace({ platform }: { platform: PlatformAdapter }) {
           </button>
         )}
         <div className="tv-topbar-spacer" />
+        <button className="tv-icon-button" title={t("support.keys.title")} aria-label={t("support.keys.title")} onClick={() => setKeysOpen((o) => !o)} data-testid="keys-button">
+          <Keyboard size={18} />
+        </button>
         <CompactLanguagePicker />
         {version && (
           <span className="tv-version-badge" title={t("appVersion.badgeTitle")} data-testid="version-badge">
@@ -385,6 +404,7 @@ export function Workspace({ platform }: { platform: PlatformAdapter }) {
             <DocumentViewPane key={`${record.id}:${record.renderRevision}`} documentId={record.id} active={activeRecord?.id === record.id} documents={documents} actions={actions} />
           ))}
       </main>
+      {keysOpen && <KeyboardHelp onClose={() => setKeysOpen(false)} />}
     </div>
   );
 }
