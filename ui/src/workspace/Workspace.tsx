@@ -303,9 +303,11 @@ function useTabDrag(documents: DocumentStore, actions: DocumentActions | null, s
         const markX = raw < 0 ? (rects[rects.length - 1]?.right ?? box.left) : rects[raw].left;
         setHint({ x: event.clientX, y: event.clientY, detaching, markX: detaching ? null : markX });
       };
-      const end = (event: PointerEvent) => {
+      // WebKit does not always send pointerup after a pointer capture; mouseup ends the drag then.
+      const end = (event: PointerEvent | MouseEvent) => {
         window.removeEventListener("pointermove", onMove);
         window.removeEventListener("pointerup", end);
+        window.removeEventListener("mouseup", end);
         window.removeEventListener("pointercancel", end);
         setHint(null);
         if (!dragging || event.type === "pointercancel" || !actions) return;
@@ -314,6 +316,7 @@ function useTabDrag(documents: DocumentStore, actions: DocumentActions | null, s
       };
       window.addEventListener("pointermove", onMove);
       window.addEventListener("pointerup", end);
+      window.addEventListener("mouseup", end);
       window.addEventListener("pointercancel", end);
     },
     [documents, actions, strip, windows],
