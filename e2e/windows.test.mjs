@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import fs from "node:fs";
 import path from "node:path";
 import { spawnSync } from "node:child_process";
-import { after, before, describe, test } from "node:test";
+import { after, afterEach, before, beforeEach, describe, test } from "node:test";
 import { binary, ipc, launch, tempDir } from "./lib/app.mjs";
 import { markFirstLine, openThroughDialog, toastTexts, waitFor, waitForPage } from "./lib/documents.mjs";
 import { decodePng, distinctColours } from "./lib/png.mjs";
@@ -148,13 +148,15 @@ describe("moving documents between windows with the front end", () => {
   let file;
   const EN = { LANGUAGE: "en_US" };
 
-  before(async () => {
+  // Each test has its own program: once a second window has been open, WebDriver's text selection by
+  // pointer no longer reaches the first window's page.
+  beforeEach(async () => {
     const home = tempDir("move");
     file = writeTextPdf(path.join(home, "report.pdf"), [["Hello Tavlendo", "alpha beta", "gamma delta"]]);
     app = await launch({ home, env: EN });
     await app.setWindowRect({ x: 0, y: 0, width: 1024, height: 700 });
   });
-  after(async () => {
+  afterEach(async () => {
     await app?.stop();
   });
 
@@ -171,8 +173,47 @@ describe("moving documents between windows with the front end", () => {
     const tab = await app.findElement('[data-testid="doc-tab"]');
     await mouse([{ type: "pointerMove", origin: tab.toJSON(), x: 0, y: 0 }, { type: "pointerDown", button: 2 }, { type: "pointerUp", button: 2 }]);
     await app.releaseActions();
+    await waitFor(app, `document.querySelector('[data-testid="tab-new-window"]')`, 5000, "the tab menu");
     return app.findElement('[data-testid="tab-new-window"]');
   }
+
+  test("an edit made while the document is on its way keeps it in this window", async () => {
+    await openThroughDialog(app, [file]);
+    const id = await waitForPage(app);
+    await markFirstLine(app, id);
+    // The page sees the shell's answer only when the test lets it: the edit lands in between.
+    await app.execute(`let release;
+      const held = new Promise((r) => (release = r));
+      window.__releaseMove = () => release();
+      const fetch0 = window.fetch;
+      window.fetch = async (url, init) => {
+        const answer = await fetch0(url, init);
+        if (String(url).endsWith("/ipc/open_doc_window")) { window.__moveAnswered = true; await held; }
+        return answer;
+      };`);
+    await (await openTabMenu()).click();
+    await waitFor(app, "window.__moveAnswered", 30000, "the other window to take the document");
+    const other = await switchToNewWindow(app, [app.mainHandle]);
+    await app.switchToWindow(app.mainHandle);
+    // The edit: the highlight is taken back with the undo button.
+    const undo = await app.findElement(`button[aria-label^="Undo"]`);
+    await undo.click();
+    await waitFor(app, `window.__tvAnnotations("${id}").length === 0`, 15000, "the highlight undone");
+    await app.execute("window.__releaseMove()");
+    await waitFor(app, `[...document.querySelectorAll(".tv-toast-text")].some((t) => t.textContent.includes("changed during the move"))`, 10000, "the kept-changed notice");
+    const docs = (await app.execute("return window.__tvDocuments()")).docs;
+    assert.deepEqual(docs.map((d) => [d.id, d.dirty, d.processing]), [[id, true, 0]]);
+    assert.equal(await app.execute(`return window.__tvAnnotations("${id}").length`), 0);
+    assert.ok((await toastTexts(app)).some((t) => t.includes("also kept in this window")));
+    await screenshot("move-kept-changed.png");
+
+    // The other window holds the document as it was when it left.
+    await app.switchToWindow(other.handle);
+    const [copy] = await waitForDocs(app, `docs.length === 1 && docs[0].pageCount === 1`, "the copy in the other window");
+    await waitForPage(app, copy.id);
+    assert.equal(await app.execute(`return window.__tvAnnotations("${copy.id}").length`), 1);
+    await app.switchToWindow(app.mainHandle);
+  });
 
   test("a dirty document goes to a new window through the tab menu and comes back by pulling its tab out", async () => {
     await openThroughDialog(app, [file]);
@@ -227,37 +268,6 @@ describe("moving documents between windows with the front end", () => {
     await screenshot("move-main-back.png");
     await app.switchToWindow(other.handle);
     await closeCurrentWindow(app);
-    await app.switchToWindow(app.mainHandle);
-  });
-
-  test("an edit made while the document is on its way keeps it in this window", async () => {
-    const [{ id }] = await waitForDocs(app, `docs.length === 1`, "the document of the first test");
-    // The page sees the shell's answer only when the test lets it: the edit lands in between.
-    await app.execute(`let release;
-      const held = new Promise((r) => (release = r));
-      window.__releaseMove = () => release();
-      const fetch0 = window.fetch;
-      window.fetch = async (url, init) => {
-        const answer = await fetch0(url, init);
-        if (String(url).endsWith("/ipc/open_doc_window")) { window.__moveAnswered = true; await held; }
-        return answer;
-      };`);
-    await (await openTabMenu()).click();
-    await waitFor(app, "window.__moveAnswered", 30000, "the other window to take the document");
-    await markFirstLine(app, id, "highlight", 5, 1);
-    await app.execute("window.__releaseMove()");
-    await waitFor(app, `[...document.querySelectorAll(".tv-toast-text")].some((t) => t.textContent.includes("changed during the move"))`, 10000, "the kept-changed notice");
-    const docs = (await app.execute("return window.__tvDocuments()")).docs;
-    assert.deepEqual(docs.map((d) => [d.id, d.dirty, d.processing]), [[id, true, 0]]);
-    assert.equal(await app.execute(`return window.__tvAnnotations("${id}").length`), 2);
-    assert.ok((await toastTexts(app)).some((t) => t.includes("also kept in this window")));
-    await screenshot("move-kept-changed.png");
-
-    // The other window holds the document as it was when it left.
-    await switchToNewWindow(app, [app.mainHandle]);
-    const [copy] = await waitForDocs(app, `docs.length === 1 && docs[0].pageCount === 1`, "the copy in the other window");
-    await waitForPage(app, copy.id);
-    assert.equal(await app.execute(`return window.__tvAnnotations("${copy.id}").length`), 1);
     await app.switchToWindow(app.mainHandle);
   });
 });
