@@ -2,23 +2,9 @@ import { afterEach, describe, expect, test, vi } from "vitest";
 import { answerDialog, dialogStore } from "../dialogs/dialogStore";
 import { NativeError } from "../platform/errors";
 import type { PlatformAdapter, SaveResult } from "../platform/types";
-import type { ViewerBridge } from "../viewer/bridge";
+import { fakeViewer } from "../testing/fakeViewer";
 import { createDocumentActions } from "./actions";
 import { createDocumentStore } from "./documentStore";
-
-function fakeViewer(): ViewerBridge {
-  return {
-    ready: () => true,
-    open: async () => ({ kind: "loaded", pageCount: 1 }),
-    retry: async () => ({ kind: "loaded", pageCount: 1 }),
-    close: async () => undefined,
-    activate: () => undefined,
-    endEditing: () => undefined,
-    hasPendingAnnotations: () => false,
-    commitAnnotations: async () => undefined,
-    exportCopy: async () => new Uint8Array([37, 80, 68, 70]),
-  };
-}
 
 const ok: SaveResult = { snapshot: { name: "a.pdf", stamp: { size: 4, modifiedMs: 2 } }, pageCount: 1, backupVersionId: "v1", warnings: [], annotationsFixed: 0 };
 

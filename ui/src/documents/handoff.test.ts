@@ -2,7 +2,7 @@ import { afterEach, describe, expect, test, vi } from "vitest";
 import { dialogStore } from "../dialogs/dialogStore";
 import { translate } from "../i18n/i18n";
 import type { OpenWindowResult, PlatformAdapter } from "../platform/types";
-import type { ViewerBridge } from "../viewer/bridge";
+import { fakeViewer } from "../testing/fakeViewer";
 import { createDocumentActions } from "./actions";
 import { createDocumentStore } from "./documentStore";
 import { createDrain, moveOutcome } from "./handoff";
@@ -64,20 +64,6 @@ test.each([
 ])("a move answered with generation $atCall → $now: $outcome", ({ atCall, now, outcome }) => {
   expect(moveOutcome(atCall, now)).toBe(outcome);
 });
-
-function fakeViewer(pageCount: number | null = 2): ViewerBridge {
-  return {
-    ready: () => true,
-    open: async () => (pageCount === null ? { kind: "failed" } : { kind: "loaded", pageCount }),
-    retry: async () => ({ kind: "loaded", pageCount: 1 }),
-    close: async () => undefined,
-    activate: () => undefined,
-    endEditing: () => undefined,
-    hasPendingAnnotations: () => false,
-    commitAnnotations: async () => undefined,
-    exportCopy: async () => new Uint8Array([37, 80, 68, 70]),
-  } as unknown as ViewerBridge;
-}
 
 function setup(platformParts: Partial<PlatformAdapter>, viewer = fakeViewer()) {
   const platform = {
