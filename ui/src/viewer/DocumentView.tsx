@@ -212,6 +212,10 @@ function LoadedView({ documentId, active, record, actions }: LoadedProps) {
   const pageBox = useRef<HTMLInputElement>(null);
   const totalPages = scrollState.totalPages;
   const currentPage = scrollState.currentPage;
+  // The key handler reads the page from here: it is registered in an effect, which runs after the page
+  // shown has already changed.
+  const currentPageRef = useRef(currentPage);
+  currentPageRef.current = currentPage;
   const historyScope = history?.forDocument(documentId);
 
   useEffect(() => historyScope?.onHistoryChange(() => setHistoryTick((n) => n + 1)), [historyScope]);
@@ -343,12 +347,12 @@ function LoadedView({ documentId, active, record, actions }: LoadedProps) {
         // From the page the view shows, not the scroll plug-in's own count, which can lag behind a jump
         // that has just happened.
         event.preventDefault();
-        goToPage(Math.min(Math.max(currentPage + (key === "ArrowRight" ? 1 : -1), 1), totalPages));
+        goToPage(Math.min(Math.max(currentPageRef.current + (key === "ArrowRight" ? 1 : -1), 1), totalPages));
       }
     };
     window.addEventListener("keydown", onKeyDown);
     return () => window.removeEventListener("keydown", onKeyDown);
-  }, [active, runCommand, historyScope, zoom, goToPage, currentPage, totalPages, scrollByPx, viewport, documentId]);
+  }, [active, runCommand, historyScope, zoom, goToPage, totalPages, scrollByPx, viewport, documentId]);
 
   const leavePageBox = () => {
     if (pageText !== null) {
