@@ -6,12 +6,12 @@ import { AnnotationLayer, useAnnotationCapability } from "@embedpdf/plugin-annot
 import { useHistoryCapability } from "@embedpdf/plugin-history/react";
 import { PagePointerProvider } from "@embedpdf/plugin-interaction-manager/react";
 import { RenderLayer } from "@embedpdf/plugin-render/react";
-import { Scroller, useScroll, type PageLayout } from "@embedpdf/plugin-scroll/react";
+import { Scroller, useScroll, useScrollCapability, type PageLayout } from "@embedpdf/plugin-scroll/react";
 import { SearchLayer, useSearch } from "@embedpdf/plugin-search/react";
 import { SelectionLayer, useSelectionCapability, type SelectionSelectionMenuProps } from "@embedpdf/plugin-selection/react";
 import { TilingLayer } from "@embedpdf/plugin-tiling/react";
-import { useViewportCapability, Viewport } from "@embedpdf/plugin-viewport/react";
-import { useZoom, ZoomMode } from "@embedpdf/plugin-zoom/react";
+import { useViewportCapability, useViewportPlugin, Viewport } from "@embedpdf/plugin-viewport/react";
+import { useZoom, useZoomCapability, ZoomMode } from "@embedpdf/plugin-zoom/react";
 import { MatchFlag } from "@embedpdf/models";
 import {
   AlertTriangle,
@@ -32,7 +32,7 @@ import {
   ZoomIn,
   ZoomOut,
 } from "lucide-react";
-import { useCallback, useEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
 import { useStore } from "zustand";
 import { showToast } from "../dialogs/dialogStore";
 import type { DocumentActions } from "../documents/actions";
@@ -201,10 +201,19 @@ interface LoadedProps {
 
 function LoadedView({ documentId, active, record, actions }: LoadedProps) {
   const t = useT();
-  const { provides: scroll, state: scrollState } = useScroll(documentId);
-  const { provides: zoom, state: zoomState } = useZoom(documentId);
+  const { state: scrollState } = useScroll(documentId);
+  const { state: zoomState } = useZoom(documentId);
+  // The viewer's hooks hand out a new per-document object on every render; the effects below that use
+  // them would then be torn down and set up again on every render (a Ctrl+wheel zoom waiting for its
+  // frame was dropped that way). One object per document instead.
+  const { provides: scrolling } = useScrollCapability();
+  const { provides: zooming } = useZoomCapability();
   const { provides: history } = useHistoryCapability();
+  const scroll = useMemo(() => scrolling?.forDocument(documentId) ?? null, [scrolling, documentId]);
+  const zoom = useMemo(() => zooming?.forDocument(documentId) ?? null, [zooming, documentId]);
+  const historyScope = useMemo(() => history?.forDocument(documentId), [history, documentId]);
   const { provides: viewport } = useViewportCapability();
+  const { plugin: viewportPlugin } = useViewportPlugin();
   const [searchOpen, setSearchOpen] = useState(false);
   const [pageText, setPageText] = useState<string | null>(null);
   const [, setHistoryTick] = useState(0);
@@ -216,7 +225,6 @@ function LoadedView({ documentId, active, record, actions }: LoadedProps) {
   // shown has already changed.
   const currentPageRef = useRef(currentPage);
   currentPageRef.current = currentPage;
-  const historyScope = history?.forDocument(documentId);
 
   useEffect(() => historyScope?.onHistoryChange(() => setHistoryTick((n) => n + 1)), [historyScope]);
 
@@ -267,7 +275,23 @@ function LoadedView({ documentId, active, record, actions }: LoadedProps) {
     [viewport, documentId],
   );
 
-  const goToPage = useCallback((page: number) => scroll?.scrollToPage({ pageNumber: page, behavior: "instant" }), [scroll]);
+  // The viewer sets the new page at once but moves the view only on the next frame; a scroll event of
+  // the old position arriving before that frame counts the page again from there (Home then the right
+  // arrow, pressed quickly, ended on page 3). The view moves here at once, so every later scroll event
+  // reads the position of the page asked for.
+  const goToPage = useCallback(
+    (page: number) => {
+      if (!scroll) return;
+      const element = pagesRef.current?.querySelector<HTMLElement>(".tv-viewport");
+      const stop = viewportPlugin?.onScrollRequest(documentId, ({ x, y }) => element?.scrollTo({ left: x, top: y, behavior: "instant" }));
+      try {
+        scroll.scrollToPage({ pageNumber: page, behavior: "instant" });
+      } finally {
+        stop?.();
+      }
+    },
+    [scroll, viewportPlugin, documentId],
+  );
 
   const runCommand = useCallback(
     (id: string): boolean => {
