@@ -105,8 +105,10 @@ export class Session {
   setTimeouts(timeouts) {
     return this.command("POST", "/timeouts", timeouts);
   }
+  // Bounded: after the page's process crashed the driver may never answer, and the test would hang
+  // instead of failing.
   async quit() {
-    await fetch(`${this.base}/session/${this.id}`, { method: "DELETE" }).catch(() => {});
+    await fetch(`${this.base}/session/${this.id}`, { method: "DELETE", signal: AbortSignal.timeout(20000) }).catch(() => {});
   }
 }
 
