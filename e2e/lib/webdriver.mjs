@@ -191,7 +191,8 @@ export async function startApp({ binary, args = [], env = {} }) {
   session.stop = async () => {
     await session.quit();
     driver.kill();
-    await new Promise((resolve) => (driver.exitCode !== null ? resolve() : driver.once("exit", resolve)));
+    // A driver that already ended by a signal has no exit code, and its exit event has gone by.
+    await new Promise((resolve) => (driver.exitCode !== null || driver.signalCode !== null ? resolve() : driver.once("exit", resolve)));
   };
   return session;
 }
