@@ -116,6 +116,21 @@ export async function selectLine(app, documentId, pageIndex, line, chars) {
   await app.releaseActions();
 }
 
+// Marks the first `chars` characters of line `line` of page 1 through the selection menu and waits
+// until the document holds one more annotation and is dirty.
+export async function markFirstLine(app, id, kind = "highlight", chars = 8, line = 0) {
+  const before = await app.execute(`return window.__tvAnnotations("${id}").length`);
+  await selectLine(app, id, 0, line, chars);
+  const menu = await app.findElement(`[data-testid="markup-${kind}"]`);
+  await menu.click();
+  await waitFor(
+    app,
+    `window.__tvDocuments().docs.find((d) => d.id === "${id}").dirty && window.__tvAnnotations("${id}").length > ${before}`,
+    15000,
+    "the document to become dirty",
+  );
+}
+
 export function ctrlKey(app, key, { shift = false } = {}) {
   const down = [{ type: "keyDown", value: "\uE009" }];
   if (shift) down.push({ type: "keyDown", value: "\uE008" });

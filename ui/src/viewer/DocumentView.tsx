@@ -6,12 +6,12 @@ import { AnnotationLayer, useAnnotationCapability } from "@embedpdf/plugin-annot
 import { useHistoryCapability } from "@embedpdf/plugin-history/react";
 import { PagePointerProvider } from "@embedpdf/plugin-interaction-manager/react";
 import { RenderLayer } from "@embedpdf/plugin-render/react";
-import { Scroller, useScroll, type PageLayout } from "@embedpdf/plugin-scroll/react";
+import { Scroller, useScroll, useScrollCapability, type PageLayout } from "@embedpdf/plugin-scroll/react";
 import { SearchLayer, useSearch } from "@embedpdf/plugin-search/react";
 import { SelectionLayer, useSelectionCapability, type SelectionSelectionMenuProps } from "@embedpdf/plugin-selection/react";
 import { TilingLayer } from "@embedpdf/plugin-tiling/react";
-import { useViewportCapability, Viewport } from "@embedpdf/plugin-viewport/react";
-import { useZoom, ZoomMode } from "@embedpdf/plugin-zoom/react";
+import { useViewportCapability, useViewportPlugin, Viewport } from "@embedpdf/plugin-viewport/react";
+import { useZoom, useZoomCapability, ZoomMode } from "@embedpdf/plugin-zoom/react";
 import { MatchFlag } from "@embedpdf/models";
 import {
   AlertTriangle,
@@ -210,14 +210,23 @@ interface LoadedProps {
 
 function LoadedView({ documentId, active, record, actions, documents }: LoadedProps) {
   const t = useT();
-  const { provides: scroll, state: scrollState } = useScroll(documentId);
-  const { provides: zoom, state: zoomState } = useZoom(documentId);
+  const { state: scrollState } = useScroll(documentId);
+  const { state: zoomState } = useZoom(documentId);
+  // The viewer's hooks hand out a new per-document object on every render; the effects below that use
+  // them would then be torn down and set up again on every render (a Ctrl+wheel zoom waiting for its
+  // frame was dropped that way). One object per document instead.
+  const { provides: scrolling } = useScrollCapability();
+  const { provides: zooming } = useZoomCapability();
   const { provides: history } = useHistoryCapability();
+  const scroll = useMemo(() => scrolling?.forDocument(documentId) ?? null, [scrolling, documentId]);
+  const zoom = useMemo(() => zooming?.forDocument(documentId) ?? null, [zooming, documentId]);
+  const historyScope = useMemo(() => history?.forDocument(documentId), [history, documentId]);
   const { provides: viewport } = useViewportCapability();
   const { provides: annotation } = useAnnotationCapability();
-  const annotationScope = annotation?.forDocument(documentId);
+  const annotationScope = useMemo(() => annotation?.forDocument(documentId), [annotation, documentId]);
   const [mode, setModeState] = useState<ViewMode>(() => DocumentModeMemory.get(documentId));
   const [toolActive, setToolActive] = useState(false);
+  const { plugin: viewportPlugin } = useViewportPlugin();
   const [searchOpen, setSearchOpen] = useState(false);
   const [pageText, setPageText] = useState<string | null>(null);
   const [, setHistoryTick] = useState(0);
@@ -225,12 +234,15 @@ function LoadedView({ documentId, active, record, actions, documents }: LoadedPr
   const pageBox = useRef<HTMLInputElement>(null);
   const totalPages = scrollState.totalPages;
   const currentPage = scrollState.currentPage;
-  const historyScope = history?.forDocument(documentId);
   const panel = usePanel(documentId);
   const versionDeps = useMemo(
     () => ({ platform, documents, onRestored: (id: string, bytes: Uint8Array) => actions.reloadWith(id, bytes, { dirty: false }) }),
     [documents, actions],
   );
+  // The key handler reads the page from here: it is registered in an effect, which runs after the page
+  // shown has already changed.
+  const currentPageRef = useRef(currentPage);
+  currentPageRef.current = currentPage;
 
   useEffect(() => historyScope?.onHistoryChange(() => setHistoryTick((n) => n + 1)), [historyScope]);
 
@@ -316,7 +328,23 @@ function LoadedView({ documentId, active, record, actions, documents }: LoadedPr
     [viewport, documentId],
   );
 
-  const goToPage = useCallback((page: number) => scroll?.scrollToPage({ pageNumber: page, behavior: "instant" }), [scroll]);
+  // The viewer sets the new page at once but moves the view only on the next frame; a scroll event of
+  // the old position arriving before that frame counts the page again from there (Home then the right
+  // arrow, pressed quickly, ended on page 3). The view moves here at once, so every later scroll event
+  // reads the position of the page asked for.
+  const goToPage = useCallback(
+    (page: number) => {
+      if (!scroll) return;
+      const element = pagesRef.current?.querySelector<HTMLElement>(".tv-viewport");
+      const stop = viewportPlugin?.onScrollRequest(documentId, ({ x, y }) => element?.scrollTo({ left: x, top: y, behavior: "instant" }));
+      try {
+        scroll.scrollToPage({ pageNumber: page, behavior: "instant" });
+      } finally {
+        stop?.();
+      }
+    },
+    [scroll, viewportPlugin, documentId],
+  );
 
   const runCommand = useCallback(
     (id: string): boolean => {
@@ -410,7 +438,7 @@ function LoadedView({ documentId, active, record, actions, documents }: LoadedPr
         // From the page the view shows, not the scroll plug-in's own count, which can lag behind a jump
         // that has just happened.
         event.preventDefault();
-        goToPage(Math.min(Math.max(currentPage + (key === "ArrowRight" ? 1 : -1), 1), totalPages));
+        goToPage(Math.min(Math.max(currentPageRef.current + (key === "ArrowRight" ? 1 : -1), 1), totalPages));
       } else if (key === "Escape") {
         if (annotationScope?.getActiveTool()) annotationScope.setActiveTool(null);
         annotationScope?.deselectAnnotation();
@@ -418,7 +446,7 @@ function LoadedView({ documentId, active, record, actions, documents }: LoadedPr
     };
     window.addEventListener("keydown", onKeyDown);
     return () => window.removeEventListener("keydown", onKeyDown);
-  }, [active, runCommand, historyScope, zoom, goToPage, currentPage, totalPages, scrollByPx, viewport, documentId, annotationScope]);
+  }, [active, runCommand, historyScope, zoom, goToPage, totalPages, scrollByPx, viewport, documentId, annotationScope]);
 
   const leavePageBox = () => {
     if (pageText !== null) {
