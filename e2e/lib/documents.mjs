@@ -89,31 +89,31 @@ export async function waitForToast(app, pattern) {
 
 // Drags the pointer over line `line` of a page written by text_pdf.mjs, `chars` characters long.
 export async function selectLine(app, documentId, pageIndex, line, chars) {
-  const box = await waitFor(
-    app,
-    `(() => { const p = document.querySelector('.tv-page[data-tv-document-id="${documentId}"][data-page-index="${pageIndex}"]');
-      const r = p.getBoundingClientRect(); return r.top >= 0 && r.top < innerHeight - 200 ? { x: r.left, y: r.top, w: r.width } : null; })()`,
-    10000,
-    `page ${pageIndex} in view`,
-  );
-  const scale = box.w / PAGE.width;
-  const y = box.y + (PAGE.height - (FIRST_BASELINE - LINE_STEP * line) - FONT_SIZE * 0.3) * scale;
-  const x0 = box.x + (LINE_X + 2) * scale;
-  const x1 = box.x + (LINE_X + chars * FONT_SIZE * 0.5) * scale;
-  const point = (x, yy) => ({ type: "pointerMove", duration: 50, origin: "viewport", x: Math.round(x), y: Math.round(yy) });
+  const pageBox = `(() => { const p = document.querySelector('.tv-page[data-tv-document-id="${documentId}"][data-page-index="${pageIndex}"]');
+      const r = p.getBoundingClientRect(); return r.top >= 0 && r.top < innerHeight - 200 ? { x: r.left, y: r.top, w: r.width } : null; })()`;
   const mouse = (actions) => app.performActions([{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }]);
+  const point = (x, yy) => ({ type: "pointerMove", duration: 50, origin: "viewport", x: Math.round(x), y: Math.round(yy) });
   // The viewer reads a page's text geometry when the pointer first comes over it: wait until the
-  // pointer shows the text cursor, as a person would see it, before pressing.
+  // pointer shows the text cursor, as a person would see it, before pressing. The page can still move
+  // while the view settles (a panel opening beside it refits the zoom): aim again until its box stays put.
   const page = `document.querySelector('.tv-page[data-tv-document-id="${documentId}"][data-page-index="${pageIndex}"] > div')`;
   for (let attempt = 0; ; attempt++) {
+    const box = await waitFor(app, pageBox, 10000, `page ${pageIndex} in view`);
+    const scale = box.w / PAGE.width;
+    const y = box.y + (PAGE.height - (FIRST_BASELINE - LINE_STEP * line) - FONT_SIZE * 0.3) * scale;
+    const x0 = box.x + (LINE_X + 2) * scale;
+    const x1 = box.x + (LINE_X + chars * FONT_SIZE * 0.5) * scale;
     await mouse([point(x0 + (attempt % 2), y)]);
     const cursor = await app.execute(`return ${page}.style.cursor`);
-    if (cursor === "text") break;
+    const now = await app.execute(`return ${pageBox}`);
+    if (cursor === "text" && now && now.x === box.x && now.y === box.y && now.w === box.w) {
+      await mouse([{ type: "pointerDown", button: 0 }, point((x0 + x1) / 2, y), point(x1, y), { type: "pointerUp", button: 0 }]);
+      await app.releaseActions();
+      return;
+    }
     if (attempt > 100) throw new Error(`no text under the pointer at page ${pageIndex} line ${line}`);
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
-  await mouse([{ type: "pointerDown", button: 0 }, point((x0 + x1) / 2, y), point(x1, y), { type: "pointerUp", button: 0 }]);
-  await app.releaseActions();
 }
 
 // Marks the first `chars` characters of line `line` of page 1 through the selection menu and waits
