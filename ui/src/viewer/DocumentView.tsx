@@ -19,10 +19,13 @@ import {
   ChevronLeft,
   ChevronRight,
   ChevronUp,
+  Eye,
+  LayoutGrid,
   Loader2,
   Lock,
   Maximize,
   MoveHorizontal,
+  Printer,
   Redo2,
   Save,
   SaveAll,
@@ -41,6 +44,12 @@ import type { DocumentRecord, DocumentStore } from "../documents/documentStore";
 import { useT } from "../i18n/i18n";
 import { isEditableTarget, isKeyIgnored, zoomKeyDirection } from "../keys/keys";
 import { isPlainKey, keyText, shortcuts } from "../keys/shortcuts";
+import { usePrint } from "../printing/usePrint";
+import { cn } from "../ui/cn";
+import { thumbZoom } from "../ui/thumbZoom";
+import { PageOrganizer } from "../organizer/PageOrganizer";
+import { documentModeMemory, switchMode, type ViewMode } from "../organizer/viewModes";
+import { pendingPageChanges } from "../documents/pendingPageChanges";
 import { clampZoom, pageBoxInput, parsePageBox, SEARCH_MATCH_TOP_PX, wheelZoomFactor, ZOOM_PRESETS } from "./viewMath";
 
 export const SLOW_OPEN_MS = 20_000;
@@ -199,7 +208,7 @@ interface LoadedProps {
   documents: DocumentStore;
 }
 
-function LoadedView({ documentId, active, record, actions }: LoadedProps) {
+function LoadedView({ documentId, active, record, actions, documents }: LoadedProps) {
   const t = useT();
   const { provides: scroll, state: scrollState } = useScroll(documentId);
   const { provides: zoom, state: zoomState } = useZoom(documentId);
@@ -213,6 +222,19 @@ function LoadedView({ documentId, active, record, actions }: LoadedProps) {
   const totalPages = scrollState.totalPages;
   const currentPage = scrollState.currentPage;
   const historyScope = history?.forDocument(documentId);
+  const print = usePrint(documentId, documents, actions, currentPage);
+  const [mode, setModeState] = useState<ViewMode>(() => documentModeMemory.get(documentId));
+  const modeRef = useRef(mode);
+  modeRef.current = mode;
+  const setMode = useCallback(
+    async (target: ViewMode) => setModeState(await switchMode(documentId, modeRef.current, target, pendingPageChanges)),
+    [documentId],
+  );
+  const pagesMode = mode === "pages";
+  // A view that becomes inactive while in "pages" applies its pending page changes.
+  useEffect(() => {
+    if (!active && modeRef.current === "pages") void pendingPageChanges.flush(documentId);
+  }, [active, documentId]);
 
   useEffect(() => historyScope?.onHistoryChange(() => setHistoryTick((n) => n + 1)), [historyScope]);
 
@@ -277,6 +299,13 @@ function LoadedView({ documentId, active, record, actions }: LoadedProps) {
         case "closeTab":
           void actions.close(documentId);
           return true;
+        case "print":
+          void print.start();
+          return true;
+        case "mode:view":
+        case "mode:pages":
+          void setMode(id === "mode:view" ? "view" : "pages");
+          return true;
         case "search":
           setSearchOpen(true);
           return true;
@@ -297,7 +326,7 @@ function LoadedView({ documentId, active, record, actions }: LoadedProps) {
           return false;
       }
     },
-    [actions, documentId, record.saving, zoom],
+    [actions, documentId, record.saving, zoom, print.start, setMode],
   );
 
   useEffect(() => {
@@ -314,7 +343,7 @@ function LoadedView({ documentId, active, record, actions }: LoadedProps) {
         }
         return;
       }
-      if (editable) return;
+      if (editable || modeRef.current === "pages") return;
       const ctrl = event.ctrlKey || event.metaKey;
       const key = event.key;
       if (ctrl && !event.shiftKey && key.toLowerCase() === "z") {
@@ -370,6 +399,9 @@ function LoadedView({ documentId, active, record, actions }: LoadedProps) {
         <button className="tv-icon-button" title={t("viewer.saveAsShortcut")} aria-label={t("viewer.saveAsShortcut")} disabled={record.saving} onClick={() => void actions.saveAs(documentId)} data-testid="save-as">
           <SaveAll size={18} />
         </button>
+        <button className="tv-icon-button" title={t("viewer.printShortcut")} aria-label={t("viewer.printShortcut")} disabled={print.printing} onClick={() => void print.start()} data-testid="print">
+          {print.printing ? <Loader2 className="tv-spin" size={18} /> : <Printer size={18} />}
+        </button>
         <span className="tv-separator" />
         <button className="tv-icon-button" title={t("viewer.undoShortcut")} aria-label={t("viewer.undoShortcut")} disabled={!historyScope?.canUndo()} onClick={() => historyScope?.undo()}>
           <Undo2 size={18} />
@@ -377,8 +409,17 @@ function LoadedView({ documentId, active, record, actions }: LoadedProps) {
         <button className="tv-icon-button" title={t("viewer.redoShortcut")} aria-label={t("viewer.redoShortcut")} disabled={!historyScope?.canRedo()} onClick={() => historyScope?.redo()}>
           <Redo2 size={18} />
         </button>
+        <span className="tv-separator" />
+        <div className="tv-mode-switch" role="group">
+          <button className={cn("tv-mode-button", mode === "view" && "tv-mode-active")} aria-pressed={mode === "view"} onClick={() => void setMode("view")} data-testid="mode-view">
+            <Eye size={16} /> {t("viewer.viewMode")}
+          </button>
+          <button className={cn("tv-mode-button", pagesMode && "tv-mode-active")} aria-pressed={pagesMode} onClick={() => void setMode("pages")} data-testid="mode-pages">
+            <LayoutGrid size={16} /> {t("viewer.organizeMode")}
+          </button>
+        </div>
         <div className="tv-topbar-spacer" />
-        <button className="tv-icon-button" title={t("viewer.previousPage")} aria-label={t("viewer.previousPage")} disabled={currentPage <= 1} onClick={() => goToPage(currentPage - 1)}>
+        <button className="tv-icon-button" title={t("viewer.previousPage")} aria-label={t("viewer.previousPage")} disabled={pagesMode || currentPage <= 1} onClick={() => goToPage(currentPage - 1)}>
           <ChevronLeft size={18} />
         </button>
         <input
@@ -387,6 +428,7 @@ function LoadedView({ documentId, active, record, actions }: LoadedProps) {
           aria-label={t("viewer.pageNumber")}
           data-testid="page-box"
           inputMode="numeric"
+          disabled={pagesMode}
           value={pageText ?? String(currentPage)}
           onFocus={(e) => {
             setPageText(String(currentPage));
@@ -399,17 +441,18 @@ function LoadedView({ documentId, active, record, actions }: LoadedProps) {
           onBlur={leavePageBox}
         />
         <span className="tv-page-count" data-testid="page-count">/ {totalPages}</span>
-        <button className="tv-icon-button" title={t("viewer.nextPage")} aria-label={t("viewer.nextPage")} disabled={currentPage >= totalPages} onClick={() => goToPage(currentPage + 1)}>
+        <button className="tv-icon-button" title={t("viewer.nextPage")} aria-label={t("viewer.nextPage")} disabled={pagesMode || currentPage >= totalPages} onClick={() => goToPage(currentPage + 1)}>
           <ChevronRight size={18} />
         </button>
         <span className="tv-separator" />
-        <button className="tv-icon-button" title={t("viewer.zoomOut")} aria-label={t("viewer.zoomOut")} onClick={() => zoom?.zoomOut()}>
+        <button className="tv-icon-button" title={t("viewer.zoomOut")} aria-label={t("viewer.zoomOut")} onClick={() => (pagesMode ? thumbZoom.step("organizer", -1) : zoom?.zoomOut())}>
           <ZoomOut size={18} />
         </button>
         <select
           className="tv-field tv-zoom-box"
           aria-label={t("viewer.zoom")}
           data-testid="zoom-box"
+          disabled={pagesMode}
           value="current"
           onChange={(e) => {
             const v = e.target.value;
@@ -427,28 +470,30 @@ function LoadedView({ documentId, active, record, actions }: LoadedProps) {
             </option>
           ))}
         </select>
-        <button className="tv-icon-button" title={t("viewer.zoomIn")} aria-label={t("viewer.zoomIn")} onClick={() => zoom?.zoomIn()}>
+        <button className="tv-icon-button" title={t("viewer.zoomIn")} aria-label={t("viewer.zoomIn")} onClick={() => (pagesMode ? thumbZoom.step("organizer", 1) : zoom?.zoomIn())}>
           <ZoomIn size={18} />
         </button>
-        <button className="tv-icon-button" title={t("updates.fitWidth")} aria-label={t("updates.fitWidth")} aria-pressed={zoomMode === ZoomMode.FitWidth} onClick={() => zoom?.requestZoom(ZoomMode.FitWidth)}>
+        <button className="tv-icon-button" title={t("updates.fitWidth")} aria-label={t("updates.fitWidth")} aria-pressed={zoomMode === ZoomMode.FitWidth} disabled={pagesMode} onClick={() => zoom?.requestZoom(ZoomMode.FitWidth)}>
           <MoveHorizontal size={18} />
         </button>
-        <button className="tv-icon-button" title={t("updates.fitPage")} aria-label={t("updates.fitPage")} aria-pressed={zoomMode === ZoomMode.FitPage} onClick={() => zoom?.requestZoom(ZoomMode.FitPage)}>
+        <button className="tv-icon-button" title={t("updates.fitPage")} aria-label={t("updates.fitPage")} aria-pressed={zoomMode === ZoomMode.FitPage} disabled={pagesMode} onClick={() => zoom?.requestZoom(ZoomMode.FitPage)}>
           <Maximize size={18} />
         </button>
         <span className="tv-separator" />
-        <button className="tv-icon-button" title={t("viewer.searchShortcut")} aria-label={t("viewer.searchShortcut")} aria-pressed={searchOpen} onClick={() => setSearchOpen((o) => !o)} data-testid="search-toggle">
+        <button className="tv-icon-button" title={t("viewer.searchShortcut")} aria-label={t("viewer.searchShortcut")} aria-pressed={searchOpen} disabled={pagesMode} onClick={() => setSearchOpen((o) => !o)} data-testid="search-toggle">
           <Search size={18} />
         </button>
       </div>
       <div className="tv-docbody">
-        <div className="tv-pages" ref={pagesRef}>
+        {pagesMode && <PageOrganizer documentId={documentId} active={active} onDone={() => void setMode("view")} documents={documents} actions={actions} />}
+        <div className="tv-pages" ref={pagesRef} style={pagesMode ? { display: "none" } : undefined}>
           <Viewport documentId={documentId} className="tv-viewport">
             <Scroller documentId={documentId} renderPage={(layout) => <PageCanvas documentId={documentId} layout={layout} />} />
           </Viewport>
         </div>
-        {searchOpen && <SearchPanel documentId={documentId} onClose={() => setSearchOpen(false)} />}
+        {searchOpen && !pagesMode && <SearchPanel documentId={documentId} onClose={() => setSearchOpen(false)} />}
       </div>
+      {print.dialog}
     </section>
   );
 }

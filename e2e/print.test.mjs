@@ -1,0 +1,130 @@
+// Printing in the real window: the range dialog, the pages the shell's print operation draws (the test
+// mode exports them to print-<n>.pdf and keeps the bytes it received as print-<n>.in.pdf), a
+// document that needs a password, and a one-page document that prints at once.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import { describe, test } from "node:test";
+import { launch, tempDir } from "./lib/app.mjs";
+import { decodePng } from "./lib/png.mjs";
+import { ctrlKey, documents, openThroughDialog, waitFor, waitForPage } from "./lib/documents.mjs";
+import { writeTextPdf } from "./lib/text_pdf.mjs";
+
+const screenshotDir = path.resolve(process.env.TAVLENDO_BUILD_DIR ?? "build", "e2e-screenshots");
+const EN = { LANGUAGE: "en_US" };
+
+async function saveScreenshot(app, name) {
+  fs.mkdirSync(screenshotDir, { recursive: true });
+  const png = await app.screenshot();
+  fs.writeFileSync(path.join(screenshotDir, name), png);
+  return decodePng(png);
+}
+
+function pageCount(file) {
+  return Number(/Pages:\s+(\d+)/.exec(execFileSync("pdfinfo", [file]).toString())[1]);
+}
+
+function pageTexts(file, password = null) {
+  const args = password ? ["-upw", password] : [];
+  return execFileSync("pdftotext", [...args, "-layout", file, "-"]).toString().split("\f").map((t) => t.trim()).filter((t) => t !== "");
+}
+
+// Waits for the n-th print of the test folder to be complete.
+async function waitForPrint(app, n) {
+  const out = path.join(app.testDir, `print-${n}.pdf`);
+  const started = Date.now();
+  while (!fs.existsSync(out)) {
+    if (Date.now() - started > 60000) throw new Error(`print-${n}.pdf never appeared`);
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  return { out, input: path.join(app.testDir, `print-${n}.in.pdf`) };
+}
+
+const tenPages = (dir) =>
+  writeTextPdf(path.join(dir, "ten.pdf"), Array.from({ length: 10 }, (_, i) => [`Page number ${i + 1}`]));
+
+async function openPrintDialog(app) {
+  await (await app.findElement('[data-testid="print"]')).click();
+  await waitFor(app, `document.querySelector('[data-testid="print-range-dialog"]')`, 10000, "the print range dialog");
+}
+
+async function typeRange(app, text) {
+  const field = await app.findElement('[data-testid="print-range-text"]');
+  await field.click();
+  const current = await field.property("value");
+  await field.sendKeys("\uE003".repeat(String(current).length) + text);
+  await waitFor(app, `document.querySelector('[data-testid="print-range-text"]').value === ${JSON.stringify(text)}`, 10000, `the range ${text} typed`);
+}
+
+describe("printing", () => {
+  test("pages 1-3, 5 of ten are printed in order; a bad range shows the error line with the field focused", async () => {
+    const home = tempDir("print");
+    const file = tenPages(home);
+    const app = await launch({ home, env: EN });
+    try {
+      await openThroughDialog(app, [file]);
+      await waitForPage(app);
+
+      await openPrintDialog(app);
+      await typeRange(app, "5-3");
+      await (await app.findElement('[data-testid="print-range-submit"]')).click();
+      const error = await waitFor(app, `document.querySelector('[data-testid="print-range-error"]')?.textContent`, 10000, "the error line");
+      assert.match(error, /5-3/);
+      assert.equal(await app.execute(`return document.activeElement === document.querySelector('[data-testid="print-range-text"]')`), true);
+      await saveScreenshot(app, "print-range-error.png");
+      assert.equal(fs.existsSync(path.join(app.testDir, "print-1.in.pdf")), false, "nothing was printed");
+
+      await typeRange(app, "1-3, 5");
+      await waitFor(app, `!document.querySelector('[data-testid="print-range-error"]')`, 10000, "typing clears the error line");
+      await saveScreenshot(app, "print-range-dialog.png");
+      await (await app.findElement('[data-testid="print-range-submit"]')).click();
+      const { out, input } = await waitForPrint(app, 1);
+      await waitFor(app, `!document.querySelector('[data-testid="print"]').disabled`, 30000, "the print button ready again");
+      assert.equal(pageCount(out), 4);
+      assert.deepEqual(pageTexts(input), ["Page number 1", "Page number 2", "Page number 3", "Page number 5"]);
+      assert.equal((await documents(app)).docs[0].dirty, false, "printing changes nothing");
+
+      // Escape cancels the dialog; Ctrl+P opens it again.
+      await ctrlKey(app, "p");
+      await waitFor(app, `document.querySelector('[data-testid="print-range-dialog"]')`, 10000, "the dialog by Ctrl+P");
+      await app.pressKeys(["\uE00C"]);
+      await waitFor(app, `!document.querySelector('[data-testid="print-range-dialog"]')`, 10000, "the dialog closed by Escape");
+    } finally {
+      await app.stop();
+    }
+  });
+
+  test("a document with a password prints; a one-page document prints at once", async () => {
+    const home = tempDir("print-password");
+    const plain = tenPages(home);
+    const locked = path.join(home, "locked.pdf");
+    execFileSync("qpdf", ["--encrypt", "user-pw", "owner-pw", "256", "--", plain, locked]);
+    const single = writeTextPdf(path.join(home, "single.pdf"), [["Only page"]]);
+    const app = await launch({ home, env: EN });
+    try {
+      await openThroughDialog(app, [locked]);
+      const field = await app.findElement('[data-testid="password-form"] input[type="password"]');
+      await field.sendKeys("user-pw\uE007");
+      await waitForPage(app);
+      await openPrintDialog(app);
+      await typeRange(app, "2, 9-10");
+      await (await app.findElement('[data-testid="print-range-submit"]')).click();
+      const first = await waitForPrint(app, 1);
+      assert.equal(pageCount(first.out), 3);
+      assert.deepEqual(pageTexts(first.input), ["Page number 2", "Page number 9", "Page number 10"]);
+
+      await openThroughDialog(app, [single]);
+      await waitFor(app, `window.__tvDocuments().docs.length === 2`);
+      await waitForPage(app);
+      await waitFor(app, `!document.querySelector('.tv-docview[style*="flex"] [data-testid="print"]').disabled`, 30000, "print ready");
+      await app.execute(`document.querySelector('.tv-docview[style*="flex"] [data-testid="print"]').click()`);
+      const second = await waitForPrint(app, 2);
+      assert.equal(await app.execute(`return document.querySelector('[data-testid="print-range-dialog"]') === null`), true, "no dialog for one page");
+      assert.equal(pageCount(second.out), 1);
+      assert.deepEqual(pageTexts(second.input), ["Only page"]);
+    } finally {
+      await app.stop();
+    }
+  });
+});
