@@ -1,0 +1,169 @@
+// The page organizer ("pages" mode) in the real window: selecting, rotating, refusing to delete every
+// page, dragging to reorder, inserting a blank page, a PDF and two images, applying on leaving the mode,
+// saving and reading the saved order back; an apply that fails keeps the mode.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import { describe, test } from "node:test";
+import { launch, tempDir } from "./lib/app.mjs";
+import { answerDialogs, ctrlKey, documents, openThroughDialog, waitFor, waitForPage, waitForToast } from "./lib/documents.mjs";
+import { decodePng, solidPng } from "./lib/png.mjs";
+import { writeTextPdf } from "./lib/text_pdf.mjs";
+
+const screenshotDir = path.resolve(process.env.TAVLENDO_BUILD_DIR ?? "build", "e2e-screenshots");
+const EN = { LANGUAGE: "en_US" };
+
+async function saveScreenshot(app, name) {
+  fs.mkdirSync(screenshotDir, { recursive: true });
+  const png = await app.screenshot();
+  fs.writeFileSync(path.join(screenshotDir, name), png);
+  return decodePng(png);
+}
+
+function pageTexts(file) {
+  return execFileSync("pdftotext", ["-layout", file, "-"]).toString().split("\f").slice(0, -1).map((t) => t.trim());
+}
+
+function pageCount(file) {
+  return Number(/Pages:\s+(\d+)/.exec(execFileSync("pdfinfo", [file]).toString())[1]);
+}
+
+const cells = (app) => app.execute(`return [...document.querySelectorAll('[data-testid="organizer-cell"]')].map((c) => ({ key: c.dataset.key, label: c.dataset.label, rotate: Number(c.dataset.rotate), selected: c.dataset.selected === "true" }))`);
+const pending = (app) => app.execute(`return document.querySelector('[data-testid="organizer"]').dataset.pending === "true"`);
+
+async function enterPages(app, count) {
+  await (await app.findElement('[data-testid="mode-pages"]')).click();
+  await waitFor(app, `document.querySelectorAll('[data-testid="organizer-cell"]').length === ${count}`, 20000, `${count} cells`);
+}
+
+async function clickCell(app, index, { ctrl = false } = {}) {
+  const key = (await cells(app))[index].key;
+  const element = await app.findElement(`[data-testid="organizer-cell"][data-key="${key}"] .tv-organizer-caption`);
+  if (!ctrl) return element.click();
+  const box = await app.execute(`const r = arguments[0].getBoundingClientRect(); return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) }`, element);
+  await app.performActions([
+    { type: "key", id: "keyboard", actions: [{ type: "keyDown", value: "\uE009" }, { type: "pause", duration: 0 }, { type: "pause", duration: 0 }, { type: "keyUp", value: "\uE009" }] },
+    { type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [{ type: "pointerMove", x: box.x, y: box.y, origin: "viewport" }, { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }, { type: "pause", duration: 0 }] },
+  ]);
+  await app.releaseActions();
+}
+
+// Drags cell `from` onto cell `to` with pointer actions (the grid follows pointer events).
+async function dragCell(app, from, to) {
+  const centre = (i) => app.execute(`const c = document.querySelectorAll('[data-testid="organizer-cell"]')[${i}].querySelector('.tv-organizer-frame').getBoundingClientRect(); return { x: Math.round(c.left + c.width / 2), y: Math.round(c.top + c.height / 2) }`);
+  const a = await centre(from);
+  const b = await centre(to);
+  const steps = [];
+  for (let i = 1; i <= 10; i++) steps.push({ type: "pointerMove", duration: 30, origin: "viewport", x: Math.round(a.x + ((b.x - a.x) * i) / 10), y: Math.round(a.y + ((b.y - a.y) * i) / 10) });
+  await app.performActions([{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [
+    { type: "pointerMove", x: a.x, y: a.y, origin: "viewport" },
+    { type: "pointerDown", button: 0 },
+    { type: "pointerMove", duration: 50, origin: "viewport", x: a.x + 8, y: a.y },
+    ...steps,
+    { type: "pause", duration: 100 },
+    { type: "pointerUp", button: 0 },
+  ] }]);
+  await app.releaseActions();
+}
+
+function writeDocs(home) {
+  const doc = writeTextPdf(path.join(home, "book.pdf"), [["Alpha page"], ["Bravo page"], ["Charlie page"], ["Delta page"]]);
+  const extra = writeTextPdf(path.join(home, "extra.pdf"), [["Extra one"], ["Extra two"]]);
+  const red = path.join(home, "b-red.png");
+  const blue = path.join(home, "a-blue.png");
+  fs.writeFileSync(red, solidPng(120, 160, [220, 40, 40, 255]));
+  fs.writeFileSync(blue, solidPng(160, 120, [40, 60, 220, 255]));
+  return { doc, extra, red, blue };
+}
+
+describe("the page organizer", () => {
+  test("rotate, refuse deleting all, drag, insert blank, a PDF and two images; leaving applies; saved order", async () => {
+    const home = tempDir("organizer");
+    const { doc, extra, red, blue } = writeDocs(home);
+    const app = await launch({ home, env: EN });
+    try {
+      await openThroughDialog(app, [doc]);
+      await waitForPage(app);
+      await enterPages(app, 4);
+
+      // Rotating one page right four times: pending on the way, nothing pending and clean at the end.
+      await clickCell(app, 1);
+      for (let turn = 1; turn <= 4; turn++) {
+        await app.pressKeys(["r"]);
+        await waitFor(app, `document.querySelectorAll('[data-testid="organizer-cell"]')[1].dataset.rotate === "${(turn * 90) % 360}"`, 10000, `rotation ${turn}`);
+        if (turn === 1) {
+          assert.equal(await pending(app), true);
+          assert.equal((await documents(app)).docs[0].dirty, true);
+          await saveScreenshot(app, "organizer-rotated.png");
+        }
+      }
+      assert.equal(await pending(app), false);
+      assert.equal((await documents(app)).docs[0].dirty, false, "the dirty flag as it was");
+
+      // Deleting every page is refused.
+      await ctrlKey(app, "a");
+      await waitFor(app, `[...document.querySelectorAll('[data-testid="organizer-cell"]')].every((c) => c.dataset.selected === "true")`, 10000, "all selected");
+      await app.pressKeys(["\uE017"]);
+      await waitForToast(app, /All pages cannot be deleted/);
+      assert.equal((await cells(app)).length, 4);
+      await app.pressKeys(["\uE00C"]);
+      await waitFor(app, `![...document.querySelectorAll('[data-testid="organizer-cell"]')].some((c) => c.dataset.selected === "true")`, 10000, "nothing selected");
+
+      // Drag the first page onto the third.
+      await dragCell(app, 0, 2);
+      await waitFor(app, `[...document.querySelectorAll('[data-testid="organizer-cell"]')].map((c) => c.dataset.label).join() === "2,3,1,4"`, 10000, "the dragged order");
+
+      // A blank page with nothing selected goes to the end, the size of the last page.
+      await (await app.findElement('[data-testid="organizer-blank"]')).click();
+      await waitFor(app, `document.querySelectorAll('[data-testid="organizer-cell"]').length === 5`);
+      await app.pressKeys(["\uE00C"]);
+
+      // Files: the two images (sorted by name, first) and a PDF.
+      answerDialogs(app, [[extra, red, blue]]);
+      await (await app.findElement('[data-testid="organizer-insert"]')).click();
+      await waitFor(app, `document.querySelectorAll('[data-testid="organizer-cell"]').length === 9`, 30000, "nine cells");
+      const labels = (await cells(app)).map((c) => c.label);
+      assert.deepEqual(labels, ["2", "3", "1", "4", "Blank page", "a-blue.png", "b-red.png", "extra.pdf 1", "extra.pdf 2"]);
+      await saveScreenshot(app, "organizer-inserted.png");
+
+      // Leaving the mode applies the changes; the document is dirty and has nine pages.
+      await (await app.findElement('[data-testid="organizer-done"]')).click();
+      await waitFor(app, `window.__tvDocuments().docs[0].pageCount === 9 && window.__tvDocuments().docs[0].dirty`, 30000, "the applied document");
+      await waitFor(app, `document.querySelector('[data-testid="mode-view"]').getAttribute("aria-pressed") === "true"`);
+      await waitForPage(app);
+      await ctrlKey(app, "s");
+      await waitFor(app, `!window.__tvDocuments().docs[0].dirty`, 60000, "saved");
+      assert.equal(pageCount(doc), 9);
+      const texts = pageTexts(doc);
+      assert.deepEqual(texts.slice(0, 4), ["Bravo page", "Charlie page", "Alpha page", "Delta page"]);
+      assert.deepEqual(texts.slice(7), ["Extra one", "Extra two"]);
+      const sizes = execFileSync("pdfinfo", ["-f", "5", "-l", "7", doc]).toString();
+      assert.match(sizes, /Page\s+5 size:\s+595 x 842/);
+    } finally {
+      await app.stop();
+    }
+  });
+
+  test("an apply that fails shows its toast and stays in pages", async () => {
+    const home = tempDir("organizer-fail");
+    const { doc, extra } = writeDocs(home);
+    const app = await launch({ home, env: EN });
+    try {
+      await openThroughDialog(app, [doc]);
+      await waitForPage(app);
+      await enterPages(app, 4);
+      answerDialogs(app, [[extra]]);
+      await (await app.findElement('[data-testid="organizer-insert"]')).click();
+      await waitFor(app, `document.querySelectorAll('[data-testid="organizer-cell"]').length === 6`, 30000, "six cells");
+      fs.rmSync(extra);
+      await (await app.findElement('[data-testid="mode-view"]')).click();
+      await waitForToast(app, /Could not apply the page changes/);
+      assert.equal(await app.execute(`return document.querySelector('[data-testid="mode-pages"]').getAttribute("aria-pressed")`), "true");
+      assert.equal((await cells(app)).length, 6, "the working list stays");
+      assert.equal((await documents(app)).docs[0].pageCount, 4);
+    } finally {
+      await app.stop();
+    }
+  });
+});
