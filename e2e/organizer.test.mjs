@@ -21,8 +21,8 @@ async function saveScreenshot(app, name) {
   return decodePng(png);
 }
 
-function pageTexts(file) {
-  return execFileSync("pdftotext", ["-layout", file, "-"]).toString().split("\f").slice(0, -1).map((t) => t.trim());
+function pageTexts(file, layout = true) {
+  return execFileSync("pdftotext", [...(layout ? ["-layout"] : []), file, "-"]).toString().split("\f").slice(0, -1).map((t) => t.trim());
 }
 
 function pageCount(file) {
@@ -162,6 +162,48 @@ describe("the page organizer", () => {
       assert.equal(await app.execute(`return document.querySelector('[data-testid="mode-pages"]').getAttribute("aria-pressed")`), "true");
       assert.equal((await cells(app)).length, 6, "the working list stays");
       assert.equal((await documents(app)).docs[0].pageCount, 4);
+    } finally {
+      await app.stop();
+    }
+  });
+
+  test("the overlay dialog with pending changes applies them first; page numbers and a watermark are stamped", async () => {
+    const home = tempDir("organizer-overlay");
+    const { doc } = writeDocs(home);
+    const app = await launch({ home, env: EN });
+    try {
+      await openThroughDialog(app, [doc]);
+      await waitForPage(app);
+      await enterPages(app, 4);
+      await clickCell(app, 3);
+      await app.pressKeys(["\uE017"]);
+      await waitFor(app, `document.querySelectorAll('[data-testid="organizer-cell"]').length === 3`);
+      await (await app.findElement('[data-testid="organizer-overlay"]')).click();
+      await waitFor(app, `document.querySelector('[data-testid="overlay-dialog"]')`, 30000, "the overlay dialog after applying");
+      assert.equal((await documents(app)).docs[0].pageCount, 3, "the pending deletion was applied first");
+      // Nothing to add: the dialog stays with its toast.
+      await app.execute(`document.querySelector('[data-testid="overlay-position"]').value = "none"; document.querySelector('[data-testid="overlay-position"]').dispatchEvent(new Event("change", { bubbles: true }))`);
+      await (await app.findElement('[data-testid="overlay-watermark"]')).sendKeys("   ");
+      await (await app.findElement('[data-testid="overlay-add"]')).click();
+      await waitForToast(app, /There is nothing to add/);
+      assert.ok(await app.execute(`return document.querySelector('[data-testid="overlay-dialog"]') !== null`));
+      const position = await app.findElement('[data-testid="overlay-position"]');
+      await position.sendKeys("Bottom centre");
+      await (await app.findElement('[data-testid="overlay-watermark"]')).sendKeys("DRAFT");
+      await waitFor(app, `document.querySelector('[data-testid="overlay-position"]').value === "bottom-center"`, 10000, "numbers at the bottom centre");
+      await saveScreenshot(app, "overlay-dialog.png");
+      await (await app.findElement('[data-testid="overlay-add"]')).click();
+      await waitForToast(app, /^Added$/);
+      await waitFor(app, `!document.querySelector('[data-testid="overlay-dialog"]')`, 30000, "the dialog closed");
+      await waitFor(app, `window.__tvDocuments().docs[0].dirty && window.__tvDocuments().docs[0].processing === 0`);
+      await ctrlKey(app, "s");
+      await waitFor(app, `!window.__tvDocuments().docs[0].dirty`, 60000, "saved");
+      const texts = pageTexts(doc, false);
+      assert.equal(texts.length, 3);
+      texts.forEach((text, i) => {
+        assert.match(text, new RegExp(`${i + 1} / 3`));
+        assert.match(text.replace(/\s+/g, ""), /DRAFT/, "the watermark, drawn at an angle");
+      });
     } finally {
       await app.stop();
     }
