@@ -50,6 +50,7 @@ import { thumbZoom } from "../ui/thumbZoom";
 import { PageOrganizer } from "../organizer/PageOrganizer";
 import { documentModeMemory, switchMode, type ViewMode } from "../organizer/viewModes";
 import { pendingPageChanges } from "../documents/pendingPageChanges";
+import { requestTextEdit, useTextEdit } from "../overlay/TextEditDialog";
 import { clampZoom, pageBoxInput, parsePageBox, SEARCH_MATCH_TOP_PX, wheelZoomFactor, ZOOM_PRESETS } from "./viewMath";
 
 export const SLOW_OPEN_MS = 20_000;
@@ -223,6 +224,7 @@ function LoadedView({ documentId, active, record, actions, documents }: LoadedPr
   const currentPage = scrollState.currentPage;
   const historyScope = history?.forDocument(documentId);
   const print = usePrint(documentId, documents, actions, currentPage);
+  const textEdit = useTextEdit(documentId, documents, actions);
   const [mode, setModeState] = useState<ViewMode>(() => documentModeMemory.get(documentId));
   const modeRef = useRef(mode);
   modeRef.current = mode;
@@ -245,6 +247,21 @@ function LoadedView({ documentId, active, record, actions, documents }: LoadedPr
     },
     [zoom],
   );
+
+  // After a reload the pages are laid out again at the kept zoom once the viewport has a size.
+  const reloaded = record.renderRevision > 0;
+  useEffect(() => {
+    if (!reloaded || !active || !zoom || !viewport) return;
+    let frames = 0;
+    let frame = requestAnimationFrame(function check() {
+      const metrics = viewport.forDocument(documentId).getMetrics();
+      if (metrics.clientWidth > 0 && metrics.clientHeight > 0) {
+        const state = zoom.getState();
+        zoom.requestZoom(typeof state.zoomLevel === "number" ? state.currentZoomLevel : state.zoomLevel);
+      } else if (++frames < 60) frame = requestAnimationFrame(check);
+    });
+    return () => cancelAnimationFrame(frame);
+  }, [reloaded, active, zoom, viewport, documentId]);
 
   // Ctrl+wheel over the pages: factors collected per animation frame, applied around the pointer.
   useEffect(() => {
@@ -494,6 +511,7 @@ function LoadedView({ documentId, active, record, actions, documents }: LoadedPr
         {searchOpen && !pagesMode && <SearchPanel documentId={documentId} onClose={() => setSearchOpen(false)} />}
       </div>
       {print.dialog}
+      {textEdit.dialog}
     </section>
   );
 }
@@ -565,6 +583,9 @@ function TextSelectionMenu({ documentId, menuWrapperProps, placement, selected }
         </button>
         <button className="tv-menu-button" onClick={() => markup("strikeout")} data-testid="markup-strikeout">
           {t("viewer.strikeout")}
+        </button>
+        <button className="tv-menu-button" title={t("viewer.editSelectedText")} onClick={() => requestTextEdit(documentId)} data-testid="edit-text">
+          {t("viewer.editText")}
         </button>
       </div>
     </div>
