@@ -7,7 +7,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { describe, test } from "node:test";
 import { launch, tempDir } from "./lib/app.mjs";
-import { answerDialogs, ctrlKey, documents, openThroughDialog, waitFor, waitForPage, waitForToast } from "./lib/documents.mjs";
+import { answerDialogs, clickDialogButton, ctrlKey, documents, invoke, openThroughDialog, waitFor, waitForPage, waitForToast } from "./lib/documents.mjs";
 import { decodePng, solidPng } from "./lib/png.mjs";
 import { writeTextPdf } from "./lib/text_pdf.mjs";
 
@@ -204,6 +204,58 @@ describe("the page organizer", () => {
         assert.match(text, new RegExp(`${i + 1} / 3`));
         assert.match(text.replace(/\s+/g, ""), /DRAFT/, "the watermark, drawn at an angle");
       });
+    } finally {
+      await app.stop();
+    }
+  });
+
+  test("split five pages by two asks before replacing base_2.pdf; extract and open", async () => {
+    const home = tempDir("organizer-split");
+    const folder = path.join(home, "docs");
+    fs.mkdirSync(folder);
+    const doc = writeTextPdf(path.join(folder, "five.pdf"), ["One", "Two", "Three", "Four", "Five"].map((w) => [`Page ${w}`]));
+    writeTextPdf(path.join(folder, "five_2.pdf"), [["Old second file"]]);
+    const app = await launch({ home, env: EN });
+    try {
+      await openThroughDialog(app, [doc]);
+      await waitForPage(app);
+      await enterPages(app, 5);
+
+      // A count that is no whole number of at least 1 is refused.
+      await (await app.findElement('[data-testid="organizer-split"]')).click();
+      const input = await app.findElement(".tv-dialog input");
+      await input.sendKeys("\uE0030");
+      await clickDialogButton(app, "Split");
+      await waitForToast(app, /Enter a whole number of at least 1/);
+
+      await (await app.findElement('[data-testid="organizer-split"]')).click();
+      await (await app.findElement(".tv-dialog input")).sendKeys("\uE0032");
+      answerDialogs(app, [path.join(folder, "five_1.pdf")]);
+      await clickDialogButton(app, "Split");
+      const message = await waitFor(app, `document.querySelector(".tv-dialog-message")?.textContent`, 10000, "the replace question");
+      assert.match(message, /five_2\.pdf/);
+      assert.doesNotMatch(message, /five_3\.pdf/);
+      await saveScreenshot(app, "organizer-split-replace.png");
+      await clickDialogButton(app, "Replace");
+      await waitForToast(app, /Split into 3 files/);
+      assert.deepEqual(["five_1.pdf", "five_2.pdf", "five_3.pdf"].map((n) => pageCount(path.join(folder, n))), [2, 2, 1]);
+      assert.deepEqual(pageTexts(path.join(folder, "five_3.pdf")), ["Page Five"]);
+      const log = fs.readFileSync(path.join(app.testDir, "opener.log"), "utf8");
+      assert.match(log, new RegExp(`reveal:${path.join(folder, "five_1.pdf")}`));
+      const versions = await invoke(app, "list_versions", { path: path.join(folder, "five_2.pdf") });
+      assert.equal(versions.v.length, 1, "the replaced file keeps its earlier version");
+
+      // Extract pages 2 and 4 and open the new file.
+      await clickCell(app, 1);
+      await clickCell(app, 3, { ctrl: true });
+      await waitFor(app, `document.querySelectorAll('[data-testid="organizer-cell"][data-selected="true"]').length === 2`, 10000, "two selected");
+      const target = path.join(folder, "picked.pdf");
+      answerDialogs(app, [target]);
+      await (await app.findElement('[data-testid="organizer-extract"]')).click();
+      await waitForToast(app, /Saved 2 pages to picked\.pdf/);
+      await clickDialogButton(app, "Open");
+      await waitFor(app, `window.__tvDocuments().docs.length === 2`, 30000, "the extracted file opened");
+      assert.deepEqual(pageTexts(target), ["Page Two", "Page Four"]);
     } finally {
       await app.stop();
     }
