@@ -32,8 +32,7 @@ import { cn } from "../ui/cn";
 import { thumbZoom } from "../ui/thumbZoom";
 import { caption, cellBox, drawnSize, isPending, renderScale, type OrganizerItem } from "./model";
 import { createOrganizerStore, type OrganizerStore } from "./organizerStore";
-import type { PageClip } from "./pageClip";
-import { overlayRequests, pageClips } from "./windowClips";
+import { overlayRequests, pageClips, usePageClip } from "./windowClips";
 
 interface Props {
   documentId: string;
@@ -41,12 +40,6 @@ interface Props {
   onDone: () => void;
   documents: DocumentStore;
   actions: DocumentActions;
-}
-
-export function usePageClip(): PageClip | null {
-  const [clip, setClip] = useState(pageClips.current());
-  useEffect(() => pageClips.subscribe(setClip), []);
-  return clip;
 }
 
 export function PageOrganizer({ documentId, active, onDone, documents, actions }: Props) {
