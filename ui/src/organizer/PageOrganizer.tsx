@@ -61,15 +61,17 @@ export function PageOrganizer({ documentId, active, onDone, documents, actions }
   const state = useStore(org.store);
   const docState = useDocumentState(documentId);
   const pages = docState?.document?.pages;
+  const normalized = docState?.document?.normalizedRotation ?? false;
   useEffect(() => {
     if (!pages) return;
     org.load(
       pages.map((page) => {
-        const odd = page.rotation % 2 === 1;
+        // Sizes come unrotated from a normalised document, else as the page is shown.
+        const odd = !normalized && page.rotation % 2 === 1;
         return { width: odd ? page.size.height : page.size.width, height: odd ? page.size.width : page.size.height, rotation: page.rotation };
       }),
     );
-  }, [pages, org]);
+  }, [pages, normalized, org]);
 
   const zoom = useStore(thumbZoom.store, (s) => s.organizer);
   const clip = usePageClip();

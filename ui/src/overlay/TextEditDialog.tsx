@@ -131,12 +131,14 @@ function TextEditDialog({ documentId, target, documents, actions, registry, clea
       before = (await actions.exportBytes(documentId)).bytes;
       const removed = await taskPromise(registry.getEngine().redactTextInRects(doc, page, target.rects as never, { drawBlackBoxes: false }));
       if (!removed) throw new Error(translate("viewer.documentNotLoaded"));
-      const single = isSingleLine(text, target.bbox, size);
-      // Boxes are as the page is shown; the text block is placed in the unrotated page.
-      const turns = page.rotation & 3;
+      // Boxes are as the page is shown; the text block is placed (and sized) in the unrotated page. A
+      // document the viewer opened with normalised rotation already gives unrotated boxes.
+      const turns = doc.normalizedRotation ? 0 : page.rotation & 3;
       const unrotatedWidth = turns % 2 ? page.size.height : page.size.width;
       const unrotatedHeight = turns % 2 ? page.size.width : page.size.height;
+
       const box = unrotateBox(target.bbox, turns, unrotatedWidth, unrotatedHeight);
+      const single = isSingleLine(text, box, size);
       const bytes = (await actions.exportBytes(documentId)).bytes;
       const edited = await platform.addTextBlock(bytes, {
         pageIndex: target.pageIndex,
@@ -145,7 +147,7 @@ function TextEditDialog({ documentId, target, documents, actions, registry, clea
         width: box.width + 0.5,
         height: box.height,
         text,
-        fontSize: textEditFontSize(text, target.bbox, size),
+        fontSize: textEditFontSize(text, box, size),
         color: TEXT_EDIT_COLOURS[colour].value,
         baseline: single && turns === 0 ? target.baseline : null,
         font,
