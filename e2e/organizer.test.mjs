@@ -7,27 +7,12 @@ import fs from "node:fs";
 import path from "node:path";
 import { describe, test } from "node:test";
 import { launch, tempDir } from "./lib/app.mjs";
+import { pageCount, pageTexts, saveScreenshot } from "./lib/pages.mjs";
 import { answerDialogs, clickDialogButton, ctrlKey, documents, invoke, openThroughDialog, waitFor, waitForPage, waitForToast } from "./lib/documents.mjs";
-import { decodePng, solidPng } from "./lib/png.mjs";
+import { solidPng } from "./lib/png.mjs";
 import { writeTextPdf } from "./lib/text_pdf.mjs";
 
-const screenshotDir = path.resolve(process.env.TAVLENDO_BUILD_DIR ?? "build", "e2e-screenshots");
 const EN = { LANGUAGE: "en_US" };
-
-async function saveScreenshot(app, name) {
-  fs.mkdirSync(screenshotDir, { recursive: true });
-  const png = await app.screenshot();
-  fs.writeFileSync(path.join(screenshotDir, name), png);
-  return decodePng(png);
-}
-
-function pageTexts(file, layout = true) {
-  return execFileSync("pdftotext", [...(layout ? ["-layout"] : []), file, "-"]).toString().split("\f").slice(0, -1).map((t) => t.trim());
-}
-
-function pageCount(file) {
-  return Number(/Pages:\s+(\d+)/.exec(execFileSync("pdfinfo", [file]).toString())[1]);
-}
 
 const cells = (app) => app.execute(`return [...document.querySelectorAll('[data-testid="organizer-cell"]')].map((c) => ({ key: c.dataset.key, label: c.dataset.label, rotate: Number(c.dataset.rotate), selected: c.dataset.selected === "true" }))`);
 const pending = (app) => app.execute(`return document.querySelector('[data-testid="organizer"]').dataset.pending === "true"`);
@@ -198,7 +183,7 @@ describe("the page organizer", () => {
       await waitFor(app, `window.__tvDocuments().docs[0].dirty && window.__tvDocuments().docs[0].processing === 0`);
       await ctrlKey(app, "s");
       await waitFor(app, `!window.__tvDocuments().docs[0].dirty`, 60000, "saved");
-      const texts = pageTexts(doc, false);
+      const texts = pageTexts(doc, { layout: false });
       assert.equal(texts.length, 3);
       texts.forEach((text, i) => {
         assert.match(text, new RegExp(`${i + 1} / 3`));

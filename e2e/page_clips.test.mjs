@@ -3,24 +3,15 @@
 // and cannot be applied elsewhere.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import fs from "node:fs";
 import path from "node:path";
 import { describe, test } from "node:test";
 import { launch, tempDir } from "./lib/app.mjs";
+import { pageCount, pageTexts, saveScreenshot } from "./lib/pages.mjs";
 import { ctrlKey, openThroughDialog, waitFor, waitForPage, waitForToast } from "./lib/documents.mjs";
-import { decodePng } from "./lib/png.mjs";
 import { writeTextPdf } from "./lib/text_pdf.mjs";
 import { startHandoff, switchToNewWindow } from "./lib/windows.mjs";
 
-const screenshotDir = path.resolve(process.env.TAVLENDO_BUILD_DIR ?? "build", "e2e-screenshots");
 const EN = { LANGUAGE: "en_US" };
-
-async function saveScreenshot(app, name) {
-  fs.mkdirSync(screenshotDir, { recursive: true });
-  const png = await app.screenshot();
-  fs.writeFileSync(path.join(screenshotDir, name), png);
-  return decodePng(png);
-}
 
 const visible = `.tv-docview[style*="flex"]`;
 const labels = (app) => app.execute(`return [...document.querySelectorAll('${visible} [data-testid="organizer-cell"]')].map((c) => c.dataset.label)`);
@@ -70,7 +61,7 @@ describe("page clips", () => {
       await waitFor(app, `window.__tvDocuments().docs.find((d) => d.name === "b.pdf").pageCount === 3`, 30000, "applied");
       await ctrlKey(app, "s");
       await waitFor(app, `!window.__tvDocuments().docs.find((d) => d.name === "b.pdf").dirty`, 60000, "saved");
-      const pages = execFileSync("pdftotext", ["-layout", b, "-"]).toString().split("\f").slice(0, -1).map((t) => t.trim());
+      const pages = pageTexts(b);
       assert.deepEqual(pages, ["Banana one", "Apple two", "Banana two"]);
     } finally {
       await app.stop();

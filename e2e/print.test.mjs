@@ -7,28 +7,11 @@ import fs from "node:fs";
 import path from "node:path";
 import { describe, test } from "node:test";
 import { launch, tempDir } from "./lib/app.mjs";
-import { decodePng } from "./lib/png.mjs";
+import { pageCount, pageTexts, saveScreenshot } from "./lib/pages.mjs";
 import { ctrlKey, documents, openThroughDialog, waitFor, waitForPage } from "./lib/documents.mjs";
 import { writeTextPdf } from "./lib/text_pdf.mjs";
 
-const screenshotDir = path.resolve(process.env.TAVLENDO_BUILD_DIR ?? "build", "e2e-screenshots");
 const EN = { LANGUAGE: "en_US" };
-
-async function saveScreenshot(app, name) {
-  fs.mkdirSync(screenshotDir, { recursive: true });
-  const png = await app.screenshot();
-  fs.writeFileSync(path.join(screenshotDir, name), png);
-  return decodePng(png);
-}
-
-function pageCount(file) {
-  return Number(/Pages:\s+(\d+)/.exec(execFileSync("pdfinfo", [file]).toString())[1]);
-}
-
-function pageTexts(file, password = null) {
-  const args = password ? ["-upw", password] : [];
-  return execFileSync("pdftotext", [...args, "-layout", file, "-"]).toString().split("\f").map((t) => t.trim()).filter((t) => t !== "");
-}
 
 // Waits for the n-th print of the test folder to be complete.
 async function waitForPrint(app, n) {

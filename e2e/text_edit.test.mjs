@@ -2,23 +2,14 @@
 // a replacement that fails leaves the document as it was.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import fs from "node:fs";
 import path from "node:path";
 import { describe, test } from "node:test";
 import { launch, tempDir } from "./lib/app.mjs";
+import { saveScreenshot } from "./lib/pages.mjs";
 import { ctrlKey, documents, openThroughDialog, selectLine, waitFor, waitForPage, waitForToast } from "./lib/documents.mjs";
-import { decodePng } from "./lib/png.mjs";
 import { writeTextPdf } from "./lib/text_pdf.mjs";
 
-const screenshotDir = path.resolve(process.env.TAVLENDO_BUILD_DIR ?? "build", "e2e-screenshots");
 const EN = { LANGUAGE: "en_US" };
-
-async function saveScreenshot(app, name) {
-  fs.mkdirSync(screenshotDir, { recursive: true });
-  const png = await app.screenshot();
-  fs.writeFileSync(path.join(screenshotDir, name), png);
-  return decodePng(png);
-}
 
 async function openEditor(app, id) {
   await selectLine(app, id, 0, 0, 14);
