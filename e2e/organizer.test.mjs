@@ -114,6 +114,9 @@ describe("the page organizer", () => {
 
       // Leaving the mode applies the changes; the document is dirty and has nine pages.
       await (await app.findElement('[data-testid="organizer-done"]')).click();
+      // The busy layer covers the grid while the changes apply.
+      await waitFor(app, `document.querySelector('[data-testid="organizer-busy"]')?.textContent.includes("Applying the page changes")`, 10000, "the busy layer");
+      await saveScreenshot(app, "organizer-busy.png");
       await waitFor(app, `window.__tvDocuments().docs[0].pageCount === 9 && window.__tvDocuments().docs[0].dirty`, 30000, "the applied document");
       await waitFor(app, `document.querySelector('[data-testid="mode-view"]').getAttribute("aria-pressed") === "true"`);
       await waitForPage(app);
