@@ -99,9 +99,14 @@ describe("the page organizer", () => {
       await dragCell(app, 0, 2);
       await waitFor(app, `[...document.querySelectorAll('[data-testid="organizer-cell"]')].map((c) => c.dataset.label).join() === "2,3,1,4"`, 10000, "the dragged order");
 
-      // A blank page with nothing selected goes to the end, the size of the last page.
-      await (await app.findElement('[data-testid="organizer-blank"]')).click();
-      await waitFor(app, `document.querySelectorAll('[data-testid="organizer-cell"]').length === 5`);
+      // A blank page with nothing selected goes to the end, the size of the last page. The grid drops
+      // clicks for a moment after a drag ends (the one that ends a drag is no click): click until it counts.
+      for (let attempt = 0; (await cells(app)).length === 4; attempt++) {
+        if (attempt > 50) throw new Error("the blank page button never took a click");
+        await (await app.findElement('[data-testid="organizer-blank"]')).click();
+        await waitFor(app, `document.querySelectorAll('[data-testid="organizer-cell"]').length === 5`, 500).catch(() => null);
+      }
+      assert.equal((await cells(app)).length, 5);
       await app.pressKeys(["\uE00C"]);
 
       // Files: the two images (sorted by name, first) and a PDF.

@@ -1,6 +1,8 @@
 // The document view's printing: the print command, its spinner state and the range dialog.
 import { useRegistry } from "@embedpdf/core/react";
 import { useCallback, useMemo, useRef, useState, type ReactNode } from "react";
+import { useStore } from "zustand";
+import { createStore } from "zustand/vanilla";
 import type { DocumentActions } from "../documents/actions";
 import type { DocumentStore } from "../documents/documentStore";
 import { pendingPageChanges } from "../documents/pendingPageChanges";
@@ -10,11 +12,16 @@ import type { PrintSelection } from "./pageRange";
 import { PrintRangeDialog } from "./PrintRangeDialog";
 import { printSelection, printStart, type PrintDeps } from "./printFlow";
 
+// The documents whose range dialog is open. Kept outside the view: applying pending page changes
+// before printing reloads the document, which rebuilds its view.
+const asking = createStore<Record<string, boolean>>(() => ({}));
+const setAsking = (id: string, open: boolean) => asking.setState({ [id]: open });
+
 export function usePrint(documentId: string, documents: DocumentStore, actions: DocumentActions, currentPage: number) {
   const { registry } = useRegistry();
   const [printing, setPrinting] = useState(false);
-  const [asking, setAsking] = useState(false);
-  const busy = useRef(false);
+  const askingHere = useStore(asking, (s) => s[documentId] === true);
+  const busy = useRef(askingHere);
 
   const deps = useMemo<PrintDeps>(
     () => ({
@@ -60,21 +67,21 @@ export function usePrint(documentId: string, documents: DocumentStore, actions: 
     if (outcome === "all") void run({ kind: "all" });
     else {
       busy.current = true;
-      setAsking(true);
+      setAsking(documentId, true);
     }
   }, [deps, documentId, run]);
 
   const total = documents.get(documentId)?.pageCount ?? 0;
-  const dialog: ReactNode = asking ? (
+  const dialog: ReactNode = askingHere ? (
     <PrintRangeDialog
       current={currentPage}
       total={total}
       onCancel={() => {
         busy.current = false;
-        setAsking(false);
+        setAsking(documentId, false);
       }}
       onPrint={(selection) => {
-        setAsking(false);
+        setAsking(documentId, false);
         void run(selection);
       }}
     />
