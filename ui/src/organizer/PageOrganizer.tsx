@@ -195,30 +195,32 @@ export function PageOrganizer({ documentId, active, onDone, documents, actions }
           {pending ? t("updates.pending") : t("updates.pageGestureParen")}
         </span>
       </div>
-      <div
-        className="tv-organizer-grid-wrap"
-        ref={grid}
-        onClick={(e) => {
-          if (e.target === e.currentTarget || (e.target as HTMLElement).classList.contains("tv-organizer-grid")) org.clearSelection();
-        }}
-      >
-        <DndContext sensors={sensors} collisionDetection={closestCenter} onDragEnd={onDragEnd}>
-          <SortableContext items={keys} strategy={rectSortingStrategy}>
-            <div className="tv-organizer-grid" style={{ gridTemplateColumns: `repeat(auto-fill, minmax(${box + 20}px, 1fr))` }} data-testid="organizer-grid">
-              {state.working.map((item, position) => (
-                <Cell
-                  key={item.key}
-                  item={item}
-                  position={position}
-                  box={box}
-                  selected={state.selected.has(item.key)}
-                  documentId={documentId}
-                  onClick={(e) => org.click(item.key, { ctrl: e.ctrlKey || e.metaKey, shift: e.shiftKey })}
-                />
-              ))}
-            </div>
-          </SortableContext>
-        </DndContext>
+      <div className="tv-organizer-body">
+        <div
+          className="tv-organizer-grid-wrap"
+          ref={grid}
+          onClick={(e) => {
+            if (e.target === e.currentTarget || (e.target as HTMLElement).classList.contains("tv-organizer-grid")) org.clearSelection();
+          }}
+        >
+          <DndContext sensors={sensors} collisionDetection={closestCenter} onDragEnd={onDragEnd}>
+            <SortableContext items={keys} strategy={rectSortingStrategy}>
+              <div className="tv-organizer-grid" style={{ gridTemplateColumns: `repeat(auto-fill, minmax(${box + 20}px, 1fr))` }} data-testid="organizer-grid">
+                {state.working.map((item, position) => (
+                  <Cell
+                    key={item.key}
+                    item={item}
+                    position={position}
+                    box={box}
+                    selected={state.selected.has(item.key)}
+                    documentId={documentId}
+                    onClick={(e) => org.click(item.key, { ctrl: e.ctrlKey || e.metaKey, shift: e.shiftKey })}
+                  />
+                ))}
+              </div>
+            </SortableContext>
+          </DndContext>
+        </div>
         {busy && (
           <div className="tv-busy-layer" role="status" data-testid="organizer-busy">
             <Loader2 className="tv-spin" size={28} />
