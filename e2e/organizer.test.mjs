@@ -86,6 +86,14 @@ describe("the page organizer", () => {
       assert.equal(await pending(app), false);
       assert.equal((await documents(app)).docs[0].dirty, false, "the dirty flag as it was");
 
+      // The view's zoom controls and keys size the thumbnails: 130 px boxes at 100 %, 163 px at 125 %.
+      const frame = () => app.execute(`return document.querySelector('[data-testid="organizer-cell"] .tv-organizer-frame').getBoundingClientRect().width`);
+      assert.equal(await frame(), 140);
+      await app.execute(`document.querySelector('[data-testid="zoom-box"]').nextElementSibling.click()`);
+      await waitFor(app, `document.querySelector('[data-testid="organizer-cell"] .tv-organizer-frame').getBoundingClientRect().width === 173`, 10000, "zoomed in");
+      await ctrlKey(app, "0");
+      await waitFor(app, `document.querySelector('[data-testid="organizer-cell"] .tv-organizer-frame').getBoundingClientRect().width === 140`, 10000, "zoom reset by Ctrl+0");
+
       // Deleting every page is refused.
       await ctrlKey(app, "a");
       await waitFor(app, `[...document.querySelectorAll('[data-testid="organizer-cell"]')].every((c) => c.dataset.selected === "true")`, 10000, "all selected");

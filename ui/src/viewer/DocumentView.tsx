@@ -46,8 +46,8 @@ import { isEditableTarget, isKeyIgnored, zoomKeyDirection } from "../keys/keys";
 import { isPlainKey, keyText, shortcuts } from "../keys/shortcuts";
 import { usePrint } from "../printing/usePrint";
 import { cn } from "../ui/cn";
-import { thumbZoom } from "../ui/thumbZoom";
 import { PageOrganizer } from "../organizer/PageOrganizer";
+import { OrganizerZoomControls } from "../organizer/OrganizerZoom";
 import { documentModeMemory, switchMode, type ViewMode } from "../organizer/viewModes";
 import { pendingPageChanges } from "../documents/pendingPageChanges";
 import { requestTextEdit, useTextEdit } from "../overlay/TextEditDialog";
@@ -462,34 +462,39 @@ function LoadedView({ documentId, active, record, actions, documents }: LoadedPr
           <ChevronRight size={18} />
         </button>
         <span className="tv-separator" />
-        <button className="tv-icon-button" title={t("viewer.zoomOut")} aria-label={t("viewer.zoomOut")} onClick={() => (pagesMode ? thumbZoom.step("organizer", -1) : zoom?.zoomOut())}>
-          <ZoomOut size={18} />
-        </button>
-        <select
-          className="tv-field tv-zoom-box"
-          aria-label={t("viewer.zoom")}
-          data-testid="zoom-box"
-          disabled={pagesMode}
-          value="current"
-          onChange={(e) => {
-            const v = e.target.value;
-            if (v === "fit-width") zoom?.requestZoom(ZoomMode.FitWidth);
-            else if (v === "fit-page") zoom?.requestZoom(ZoomMode.FitPage);
-            else if (v !== "current") zoom?.requestZoom(Number(v));
-          }}
-        >
-          <option value="current">{zoomPercent}%</option>
-          <option value="fit-width">{t("viewer.fitWidth")}</option>
-          <option value="fit-page">{t("viewer.fitPage")}</option>
-          {ZOOM_PRESETS.map((p) => (
-            <option key={p} value={p}>
-              {Math.round(p * 100)}%
-            </option>
-          ))}
-        </select>
-        <button className="tv-icon-button" title={t("viewer.zoomIn")} aria-label={t("viewer.zoomIn")} onClick={() => (pagesMode ? thumbZoom.step("organizer", 1) : zoom?.zoomIn())}>
-          <ZoomIn size={18} />
-        </button>
+        {pagesMode ? (
+          <OrganizerZoomControls />
+        ) : (
+          <>
+            <button className="tv-icon-button" title={t("viewer.zoomOut")} aria-label={t("viewer.zoomOut")} onClick={() => zoom?.zoomOut()}>
+              <ZoomOut size={18} />
+            </button>
+            <select
+              className="tv-field tv-zoom-box"
+              aria-label={t("viewer.zoom")}
+              data-testid="zoom-box"
+              value="current"
+              onChange={(e) => {
+                const v = e.target.value;
+                if (v === "fit-width") zoom?.requestZoom(ZoomMode.FitWidth);
+                else if (v === "fit-page") zoom?.requestZoom(ZoomMode.FitPage);
+                else if (v !== "current") zoom?.requestZoom(Number(v));
+              }}
+            >
+              <option value="current">{zoomPercent}%</option>
+              <option value="fit-width">{t("viewer.fitWidth")}</option>
+              <option value="fit-page">{t("viewer.fitPage")}</option>
+              {ZOOM_PRESETS.map((p) => (
+                <option key={p} value={p}>
+                  {Math.round(p * 100)}%
+                </option>
+              ))}
+            </select>
+            <button className="tv-icon-button" title={t("viewer.zoomIn")} aria-label={t("viewer.zoomIn")} onClick={() => zoom?.zoomIn()}>
+              <ZoomIn size={18} />
+            </button>
+          </>
+        )}
         <button className="tv-icon-button" title={t("updates.fitWidth")} aria-label={t("updates.fitWidth")} aria-pressed={zoomMode === ZoomMode.FitWidth} disabled={pagesMode} onClick={() => zoom?.requestZoom(ZoomMode.FitWidth)}>
           <MoveHorizontal size={18} />
         </button>
