@@ -110,4 +110,28 @@ describe("printing", () => {
       await app.stop();
     }
   });
+
+  test("printing from the page organizer applies its pending changes first", async () => {
+    const home = tempDir("print-pending");
+    const file = tenPages(home);
+    const app = await launch({ home, env: EN });
+    try {
+      await openThroughDialog(app, [file]);
+      await waitForPage(app);
+      await (await app.findElement('[data-testid="mode-pages"]')).click();
+      await waitFor(app, `document.querySelectorAll('[data-testid="organizer-cell"]').length === 10`, 20000, "ten cells");
+      await (await app.findElement('[data-testid="organizer-cell"] .tv-organizer-caption')).click();
+      await app.pressKeys(["\uE017"]);
+      await waitFor(app, `document.querySelectorAll('[data-testid="organizer-cell"]').length === 9`);
+      await ctrlKey(app, "p");
+      await waitFor(app, `document.querySelector('[data-testid="print-range-dialog"]')`, 30000, "the range dialog after applying");
+      assert.equal((await documents(app)).docs[0].pageCount, 9);
+      await typeRange(app, "1-2");
+      await (await app.findElement('[data-testid="print-range-submit"]')).click();
+      const { input } = await waitForPrint(app, 1);
+      assert.deepEqual(pageTexts(input), ["Page number 2", "Page number 3"]);
+    } finally {
+      await app.stop();
+    }
+  });
 });
