@@ -2,7 +2,7 @@
 import { ZoomIn, ZoomOut } from "lucide-react";
 import { useStore } from "zustand";
 import { useT } from "../i18n/i18n";
-import { thumbZoom, ZOOM_STEPS } from "../ui/thumbZoom";
+import { thumbZoom, ZOOM_STEPS } from "../desk/thumbZoom";
 
 export function OrganizerZoomControls() {
   const t = useT();

@@ -29,7 +29,7 @@ import { isEditableTarget, isKeyIgnored, zoomKeyDirection } from "../keys/keys";
 import { platform } from "../platform";
 import { OverlayDialog } from "../overlay/OverlayDialog";
 import { cn } from "../ui/cn";
-import { thumbZoom } from "../ui/thumbZoom";
+import { thumbZoom } from "../desk/thumbZoom";
 import { caption, cellBox, drawnSize, isPending, renderScale, type OrganizerItem } from "./model";
 import { createOrganizerStore, type OrganizerStore } from "./organizerStore";
 import { overlayRequests, pageClips, usePageClip } from "./windowClips";

@@ -88,7 +88,6 @@ export const organizer: Rows = {
   "viewer.splitPdf": ["PDF を分割", "Split the PDF", "PDF хуваах"],
   "viewer.splitPrompt": ["何ページごとに分けますか？", "How many pages per file?", "Нэг файлд хэдэн хуудас байх вэ?"],
   "viewer.pageCount": ["ページ数", "Pages", "Хуудасны тоо"],
-  "viewer.cancel": ["キャンセル", "Cancel", "Болих"],
   "viewer.splitAction": ["分割する", "Split", "Хуваах"],
   "viewer.positiveInteger": ["1 以上の整数を入力してください", "Enter a whole number of at least 1", "1-ээс багагүй бүхэл тоо оруулна уу"],
   "viewer.splitReplaceTitle": ["同じ名前のファイルがあります", "Files with these names exist", "Ийм нэртэй файл байна"],

@@ -1,19 +1,13 @@
-// The thumbnail zoom shared by the desk and the page organizer: one of fixed steps each, stored together
-// under one key of the web view's storage.
+// The thumbnail zoom of the desk and of the page organizer: one of fixed steps each, stored together.
 import { createStore } from "zustand/vanilla";
+import { defaultStorage, readJson, THUMB_ZOOM_KEY, writeJson, type KeyValueStorage } from "./storage";
 
-export const THUMB_ZOOM_KEY = "tavlendo.thumbzoom.v1";
 export const ZOOM_STEPS = [0.5, 0.75, 1, 1.25, 1.5, 2, 2.5, 3, 4] as const;
 export type ThumbZoomKey = "organizer" | "desk";
 
 export interface ThumbZoomState {
   organizer: number;
   desk: number;
-}
-
-interface KeyValueStorage {
-  getItem(key: string): string | null;
-  setItem(key: string, value: string): void;
 }
 
 export function isZoomStep(value: unknown): value is number {
@@ -27,22 +21,9 @@ export function stepZoom(value: number, direction: 1 | -1): number {
 }
 
 export function readThumbZoom(storage: KeyValueStorage | null): ThumbZoomState {
-  let stored: Partial<Record<ThumbZoomKey, unknown>> | null = null;
-  try {
-    stored = JSON.parse(storage?.getItem(THUMB_ZOOM_KEY) ?? "null");
-  } catch {
-    stored = null;
-  }
+  const stored = readJson(storage, THUMB_ZOOM_KEY) as Partial<Record<ThumbZoomKey, unknown>> | null;
   const pick = (value: unknown) => (isZoomStep(value) ? value : 1);
   return { organizer: pick(stored?.organizer), desk: pick(stored?.desk) };
-}
-
-function defaultStorage(): KeyValueStorage | null {
-  try {
-    return typeof localStorage === "undefined" ? null : localStorage;
-  } catch {
-    return null;
-  }
 }
 
 export function createThumbZoomStore(storage: KeyValueStorage | null = defaultStorage()) {
@@ -50,11 +31,7 @@ export function createThumbZoomStore(storage: KeyValueStorage | null = defaultSt
   const set = (key: ThumbZoomKey, value: number) => {
     store.setState({ [key]: isZoomStep(value) ? value : 1 } as Pick<ThumbZoomState, ThumbZoomKey>);
     const { organizer, desk } = store.getState();
-    try {
-      storage?.setItem(THUMB_ZOOM_KEY, JSON.stringify({ organizer, desk }));
-    } catch {
-      // The zoom still holds for this window.
-    }
+    writeJson(storage, THUMB_ZOOM_KEY, { organizer, desk });
   };
   return {
     store,
