@@ -78,12 +78,11 @@ describe("printing", () => {
     }
   });
 
-  test("a document with a password prints; a one-page document prints at once", async () => {
+  test("a document with a password prints", async () => {
     const home = tempDir("print-password");
     const plain = tenPages(home);
     const locked = path.join(home, "locked.pdf");
     execFileSync("qpdf", ["--encrypt", "user-pw", "owner-pw", "256", "--", plain, locked]);
-    const single = writeTextPdf(path.join(home, "single.pdf"), [["Only page"]]);
     const app = await launch({ home, env: EN });
     try {
       await openThroughDialog(app, [locked]);
@@ -93,19 +92,26 @@ describe("printing", () => {
       await openPrintDialog(app);
       await typeRange(app, "2, 9-10");
       await (await app.findElement('[data-testid="print-range-submit"]')).click();
-      const first = await waitForPrint(app, 1);
-      assert.equal(pageCount(first.out), 3);
-      assert.deepEqual(pageTexts(first.input), ["Page number 2", "Page number 9", "Page number 10"]);
+      const { out, input } = await waitForPrint(app, 1);
+      assert.equal(pageCount(out), 3);
+      assert.deepEqual(pageTexts(input), ["Page number 2", "Page number 9", "Page number 10"]);
+    } finally {
+      await app.stop();
+    }
+  });
 
+  test("a one-page document prints at once", async () => {
+    const home = tempDir("print-single");
+    const single = writeTextPdf(path.join(home, "single.pdf"), [["Only page"]]);
+    const app = await launch({ home, env: EN });
+    try {
       await openThroughDialog(app, [single]);
-      await waitFor(app, `window.__tvDocuments().docs.length === 2`);
       await waitForPage(app);
-      await waitFor(app, `!document.querySelector('.tv-docview[style*="flex"] [data-testid="print"]').disabled`, 30000, "print ready");
-      await app.execute(`document.querySelector('.tv-docview[style*="flex"] [data-testid="print"]').click()`);
-      const second = await waitForPrint(app, 2);
+      await (await app.findElement('[data-testid="print"]')).click();
+      const { out, input } = await waitForPrint(app, 1);
       assert.equal(await app.execute(`return document.querySelector('[data-testid="print-range-dialog"]') === null`), true, "no dialog for one page");
-      assert.equal(pageCount(second.out), 1);
-      assert.deepEqual(pageTexts(second.input), ["Only page"]);
+      assert.equal(pageCount(out), 1);
+      assert.deepEqual(pageTexts(input), ["Only page"]);
     } finally {
       await app.stop();
     }
