@@ -13,7 +13,9 @@ export async function waitFor(app, expression, ms = 30000, what = expression) {
     try {
       value = await app.execute(`try { return (${expression}); } catch (e) { return null; }`);
     } catch (failure) {
-      if (!String(failure).includes("javascript error")) throw failure;
+      // A script that fails, or whose answer WebKitWebDriver could not read back while the page was
+      // busy, is asked again.
+      if (!/javascript error|Could not parse script result/.test(String(failure))) throw failure;
     }
     if (value) return value;
     if (Date.now() - started > ms) throw new Error(`timed out waiting for ${what}`);

@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, test, vi } from "vitest";
 import { dialogStore } from "../dialogs/dialogStore";
 import { createDocumentStore } from "../documents/documentStore";
 import { createPageClipStore } from "./pageClip";
-import { createPageClipboard, pagesToWorkOn } from "./pageClipboard";
+import { createPageClipboard } from "./pageClipboard";
 
 const CLIP = "/jobs/page-clip-0f8fad5b-d9cb-469f-a165-70867728950e.pdf";
 
@@ -75,11 +75,4 @@ describe("PageClipboard", () => {
     expect(await board.paste(0)).toBeNull();
     expect(applyPageOps).not.toHaveBeenCalled();
   });
-});
-
-test.each([
-  [[], 5, 2, [2]],
-  [[4, 1, 9, 1], 5, 0, [1, 4]],
-])("pages to work on of %j", (selected, count, current, expected) => {
-  expect(pagesToWorkOn(selected, count, current)).toEqual(expected);
 });

@@ -114,10 +114,3 @@ export function createPageClipboard(deps: PageClipboardDeps) {
 }
 
 export type PageClipboard = ReturnType<typeof createPageClipboard>;
-
-// The pages an operation of the thumbnails list works on: the selected ones below the page count in
-// ascending order, or the current page when none is selected.
-export function pagesToWorkOn(selected: Iterable<number>, pageCount: number, currentIndex: number): number[] {
-  const pages = [...new Set(selected)].filter((i) => i >= 0 && i < pageCount).sort((a, b) => a - b);
-  return pages.length > 0 ? pages : [currentIndex];
-}

@@ -1,37 +1,33 @@
 import { expect, test, vi } from "vitest";
-import { thumbnailClipKey, type ThumbKeyContext } from "./thumbKeys";
+import { thumbnailClipKey } from "./thumbKeys";
 
-function context(selected: number[], overrides: Partial<ThumbKeyContext> = {}) {
+function setup(pages: number[]) {
   const board = { copy: vi.fn(async () => true), cut: vi.fn(async () => true), paste: vi.fn(async () => [4, 5]), remove: vi.fn(async () => true) };
-  const setSelected = vi.fn();
-  const ctx: ThumbKeyContext = { selected: new Set(selected), pageCount: 6, currentIndex: 2, busy: false, board, setSelected, ...overrides };
-  return { ctx, board, setSelected };
+  const ctx = { pages, setSelection: vi.fn(), clearSelection: vi.fn() };
+  return { board, ctx };
 }
-const key = (k: string, ctrl = false) => ({ key: k, ctrlKey: ctrl, metaKey: false, shiftKey: false, altKey: false });
+const key = (k: string, ctrl = false) => ({ key: k, ctrlKey: ctrl, metaKey: false, altKey: false });
 
-test("Ctrl+C with nothing selected copies the current page", () => {
-  const { ctx, board } = context([]);
-  expect(thumbnailClipKey(key("c", true), ctx)).toBe(true);
+test("Ctrl+C copies the pages worked on (the current one when nothing is selected)", () => {
+  const { board, ctx } = setup([2]);
+  expect(thumbnailClipKey(key("c", true), ctx, board)).toBe(true);
   expect(board.copy).toHaveBeenCalledWith([2]);
 });
 
 test("Ctrl+V pastes after the last page worked on and selects the pasted pages", async () => {
-  const { ctx, board, setSelected } = context([1, 3]);
-  thumbnailClipKey(key("v", true), ctx);
+  const { board, ctx } = setup([1, 3]);
+  thumbnailClipKey(key("v", true), ctx, board);
   expect(board.paste).toHaveBeenCalledWith(3);
-  await vi.waitFor(() => expect(setSelected).toHaveBeenCalledWith(new Set([4, 5])));
+  await vi.waitFor(() => expect(ctx.setSelection).toHaveBeenCalledWith([4, 5]));
 });
 
-test("Delete removes and clears; Escape clears; Ctrl+A selects all; nothing while busy", async () => {
-  const a = context([0, 1]);
-  thumbnailClipKey(key("Delete"), a.ctx);
+test("Ctrl+X and Delete clear the selection after they succeed; other keys are left to the list", async () => {
+  const a = setup([0, 1]);
+  thumbnailClipKey(key("Delete"), a.ctx, a.board);
   expect(a.board.remove).toHaveBeenCalledWith([0, 1]);
-  await vi.waitFor(() => expect(a.setSelected).toHaveBeenCalledWith(new Set()));
-  const b = context([]);
-  expect(thumbnailClipKey(key("Escape"), b.ctx)).toBe(false);
-  thumbnailClipKey(key("a", true), b.ctx);
-  expect(b.setSelected).toHaveBeenCalledWith(new Set([0, 1, 2, 3, 4, 5]));
-  const c = context([1], { busy: true });
-  expect(thumbnailClipKey(key("c", true), c.ctx)).toBe(false);
-  expect(c.board.copy).not.toHaveBeenCalled();
+  thumbnailClipKey(key("x", true), a.ctx, a.board);
+  expect(a.board.cut).toHaveBeenCalledWith([0, 1]);
+  await vi.waitFor(() => expect(a.ctx.clearSelection).toHaveBeenCalledTimes(2));
+  expect(thumbnailClipKey(key("a", true), a.ctx, a.board)).toBe(false);
+  expect(thumbnailClipKey(key("Escape"), a.ctx, a.board)).toBe(false);
 });

@@ -25,6 +25,7 @@ import {
   Lock,
   Maximize,
   MoveHorizontal,
+  PanelLeft,
   Printer,
   Redo2,
   Save,
@@ -35,7 +36,7 @@ import {
   ZoomIn,
   ZoomOut,
 } from "lucide-react";
-import { useCallback, useEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
 import { useStore } from "zustand";
 import { showToast } from "../dialogs/dialogStore";
 import type { DocumentActions } from "../documents/actions";
@@ -48,12 +49,18 @@ import { usePrint } from "../printing/usePrint";
 import { cn } from "../ui/cn";
 import { PageOrganizer } from "../organizer/PageOrganizer";
 import { OrganizerZoomControls } from "../organizer/OrganizerZoom";
+import { useThumbnailClipSlots } from "../organizer/ThumbClips";
 import { documentModeMemory, switchMode, type ViewMode } from "../organizer/viewModes";
 import { pendingPageChanges } from "../documents/pendingPageChanges";
 import { requestTextEdit, useTextEdit } from "../overlay/TextEditDialog";
-import { clampZoom, pageBoxInput, parsePageBox, SEARCH_MATCH_TOP_PX, wheelZoomFactor, ZOOM_PRESETS } from "./viewMath";
+import { platform } from "../platform";
+import { togglePanel } from "../sidepanel/panelStore";
+import { SidePanel, usePanel } from "../sidepanel/SidePanel";
+import { scrollRectToTop } from "./scrollTo";
+import { clampZoom, pageBoxInput, parsePageBox, wheelZoomFactor, ZOOM_PRESETS } from "./viewMath";
 
 export const SLOW_OPEN_MS = 20_000;
+const GATE_CHECK_FRAMES = 120;
 
 // Defaults of the text markup tools.
 export const MARKUP_STYLES = {
@@ -225,6 +232,7 @@ function LoadedView({ documentId, active, record, actions, documents }: LoadedPr
   const historyScope = history?.forDocument(documentId);
   const print = usePrint(documentId, documents, actions, currentPage);
   const textEdit = useTextEdit(documentId, documents, actions);
+  const clipSlots = useThumbnailClipSlots(documentId, documents, actions);
   const [mode, setModeState] = useState<ViewMode>(() => documentModeMemory.get(documentId));
   const modeRef = useRef(mode);
   modeRef.current = mode;
@@ -237,8 +245,29 @@ function LoadedView({ documentId, active, record, actions, documents }: LoadedPr
   useEffect(() => {
     if (!active && modeRef.current === "pages") void pendingPageChanges.flush(documentId);
   }, [active, documentId]);
+  const panel = usePanel(documentId);
+  const versionDeps = useMemo(
+    () => ({ platform, documents, onRestored: (id: string, bytes: Uint8Array) => actions.reloadWith(id, bytes, { dirty: false }) }),
+    [documents, actions],
+  );
 
   useEffect(() => historyScope?.onHistoryChange(() => setHistoryTick((n) => n + 1)), [historyScope]);
+
+  // A document reloaded in place (a restored version) into a view of the same size gets no resize
+  // notice from the viewer, whose zoom then never lifts its gate over the pages: once the view has
+  // its size, ask for the current zoom again.
+  useEffect(() => {
+    if (!viewport || !zoom) return;
+    let frame = 0;
+    let tries = 0;
+    const check = () => {
+      if (!viewport.isGated(documentId)) return;
+      if (viewport.forDocument(documentId).getMetrics().clientWidth > 0) zoom.requestZoom(zoom.getState().zoomLevel);
+      else if (++tries < GATE_CHECK_FRAMES) frame = requestAnimationFrame(check);
+    };
+    frame = requestAnimationFrame(check);
+    return () => cancelAnimationFrame(frame);
+  }, [viewport, zoom, documentId]);
 
   const zoomBy = useCallback(
     (factor: number, center?: { vx: number; vy: number }) => {
@@ -247,21 +276,6 @@ function LoadedView({ documentId, active, record, actions, documents }: LoadedPr
     },
     [zoom],
   );
-
-  // After a reload the pages are laid out again at the kept zoom once the viewport has a size.
-  const reloaded = record.renderRevision > 0;
-  useEffect(() => {
-    if (!reloaded || !active || !zoom || !viewport) return;
-    let frames = 0;
-    let frame = requestAnimationFrame(function check() {
-      const metrics = viewport.forDocument(documentId).getMetrics();
-      if (metrics.clientWidth > 0 && metrics.clientHeight > 0) {
-        const state = zoom.getState();
-        zoom.requestZoom(typeof state.zoomLevel === "number" ? state.currentZoomLevel : state.zoomLevel);
-      } else if (++frames < 60) frame = requestAnimationFrame(check);
-    });
-    return () => cancelAnimationFrame(frame);
-  }, [reloaded, active, zoom, viewport, documentId]);
 
   // Ctrl+wheel over the pages: factors collected per animation frame, applied around the pointer.
   useEffect(() => {
@@ -338,8 +352,11 @@ function LoadedView({ documentId, active, record, actions, documents }: LoadedPr
         case "actualSize":
           zoom?.requestZoom(1);
           return true;
+        case "sidebar":
+          togglePanel(documentId);
+          return true;
         default:
-          // Printing, panning, the side panel and the modes arrive with their features.
+          // Printing, panning and the modes arrive with their features.
           return false;
       }
     },
@@ -410,6 +427,10 @@ function LoadedView({ documentId, active, record, actions, documents }: LoadedPr
   return (
     <section className="tv-docview" style={{ display: active ? "flex" : "none" }} data-testid="document-view" data-document-id={documentId}>
       <div className="tv-toolbar" role="toolbar">
+        <button className="tv-icon-button" title={t("viewer.sidebarShortcut")} aria-label={t("viewer.sidebarShortcut")} aria-pressed={panel.open} onClick={() => togglePanel(documentId)} data-testid="panel-toggle">
+          <PanelLeft size={18} />
+        </button>
+        <span className="tv-separator" />
         <button className="tv-icon-button" title={t("viewer.saveShortcut")} aria-label={t("viewer.saveShortcut")} disabled={record.saving} onClick={() => void actions.save(documentId)} data-testid="save">
           {record.saving ? <Loader2 className="tv-spin" size={18} /> : <Save size={18} />}
         </button>
@@ -507,6 +528,7 @@ function LoadedView({ documentId, active, record, actions, documents }: LoadedPr
         </button>
       </div>
       <div className="tv-docbody">
+        {panel.open && <SidePanel record={record} history={versionDeps} thumbnailSlots={clipSlots} />}
         {pagesMode && <PageOrganizer documentId={documentId} active={active} onDone={() => void setMode("view")} documents={documents} actions={actions} />}
         <div className="tv-pages" ref={pagesRef} style={pagesMode ? { display: "none" } : undefined}>
           <Viewport documentId={documentId} className="tv-viewport">
@@ -634,12 +656,7 @@ function SearchPanel({ documentId, onClose }: { documentId: string; onClose: () 
       if (!search || !scroll || !viewport) return;
       const result: SearchResult | undefined = search.getState().results[index];
       if (!result || result.rects.length === 0) return;
-      const position = scroll.getRectPositionForPage(result.pageIndex, result.rects[0]);
-      if (!position) return;
-      const scope = viewport.forDocument(documentId);
-      // Layout positions start inside the viewport's gap.
-      const y = position.origin.y + viewport.getViewportGap() - SEARCH_MATCH_TOP_PX;
-      scope.scrollTo({ x: scope.getMetrics().scrollLeft, y: Math.max(0, y), behavior: "instant" });
+      scrollRectToTop(scroll, viewport, documentId, result.pageIndex, result.rects[0]);
     },
     [search, scroll, viewport, documentId],
   );

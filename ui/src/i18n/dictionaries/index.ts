@@ -6,12 +6,13 @@ import { documents } from "./documents";
 import { images } from "./images";
 import { native } from "./native";
 import { organizer } from "./organizer";
+import { sidepanel } from "./sidepanel";
 import { split, type Dictionary, type Rows } from "./rows";
 
 export type Locale = "ja" | "en" | "mn";
 export const LOCALES: readonly Locale[] = ["ja", "en", "mn"];
 
-const modules: Rows[] = [core, plurals, documents, images, desk, native, organizer];
+const modules: Rows[] = [core, plurals, documents, images, desk, native, sidepanel, organizer];
 
 function merge(): Record<Locale, Dictionary> {
   const out: Record<Locale, Dictionary> = { ja: {}, en: {}, mn: {} };

@@ -50,7 +50,6 @@ export const organizer: Rows = {
   "viewer.splitHint": ["決まったページ数ごとに別の PDF に分けます", "Split into PDF files of a fixed number of pages", "Тогтсон тооны хуудастай PDF файлуудад хуваах"],
   "viewer.overlayButton": ["ページ番号・透かし", "Numbers & watermark", "Дугаар ба усан тэмдэг"],
   "updates.overlayHint": ["ページ番号、ヘッダー、フッター、日付、透かしを入れます", "Add page numbers, a header, a footer, the date and a watermark", "Хуудасны дугаар, толгой, хөл, огноо, усан тэмдэг нэмэх"],
-  "updates.pages": ["ページ", "pages", "хуудас"],
   "updates.selectedCount": ["{{count}} 件選択", "{{count}} selected", "{{count}} сонгосон"],
   "updates.pending": ["未反映の変更があります", "Changes not yet applied", "Хэрэгжүүлээгүй өөрчлөлт байна"],
   "updates.pageGestureParen": ["（ドラッグで並べ替え）", "(drag to reorder)", "(чирж эрэмбэлнэ)"],
@@ -168,8 +167,6 @@ export const organizer: Rows = {
   "company038.pasteAfter": ["後ろに貼り付け", "Paste after", "Ард нь буулгах"],
   "company038.pasteStart": ["先頭に貼り付け", "Paste at the start", "Эхэнд буулгах"],
   "company038.removeLabel": ["ページを削除", "Remove pages", "Хуудас устгах"],
-  "company038.selectedPages": ["{{count}} ページ選択中", "{{count}} pages selected", "{{count}} хуудас сонгосон"],
   "company038.clipCount": ["クリップ：{{count}} ページ", "Clip: {{count}} pages", "Клип: {{count}} хуудас"],
   "company038.clipSource": ["コピー元：{{from}}", "Copied from {{from}}", "Хуулсан эх: {{from}}"],
-  "company038.thumbHint": ["クリックで移動、Ctrl / Shift で複数選択、右クリックでメニュー", "Click to go to a page, Ctrl or Shift to select several, right-click for the menu", "Дарж шилжих, Ctrl / Shift-ээр олныг сонгох, баруун товчоор цэс"],
 };
