@@ -96,4 +96,32 @@ describe("page clips", () => {
       await app.stop();
     }
   });
+
+  test("the thumbnails: Ctrl+C with nothing selected copies the current page; the menu pastes it at the start", async () => {
+    const home = tempDir("clips-thumbs");
+    const a = writeTextPdf(path.join(home, "a.pdf"), [["Apple one"], ["Apple two"], ["Apple three"]]);
+    const app = await launch({ home, env: EN });
+    try {
+      await openThroughDialog(app, [a]);
+      await waitForPage(app);
+      await waitFor(app, `document.querySelectorAll('[data-testid="thumb"]').length === 3`, 20000, "three thumbnails");
+      await app.execute(`document.querySelector('.tv-thumbs-list').focus()`);
+      await ctrlKey(app, "c");
+      await waitForToast(app, /Copied 1 pages \(1\)/);
+      await waitFor(app, `document.querySelector('[data-testid="thumb-clip-footer"]')?.textContent === "Clip: 1 pages"`, 10000, "the clip footer");
+      const thumb = await app.findElement('[data-testid="thumb"][data-page-index="2"]');
+      await app.execute(`const r = arguments[0].getBoundingClientRect(); arguments[0].dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true, clientX: r.left + 20, clientY: r.top + 20 }))`, thumb);
+      await waitFor(app, `document.querySelector('[data-testid="thumb-clip-menu"]')`, 10000, "the context menu");
+      await saveScreenshot(app, "thumbs-clip-menu.png");
+      await (await app.findElement('[data-testid="thumb-paste-start"]')).click();
+      await waitForToast(app, /Pasted 1 pages at page 1/);
+      await waitFor(app, `window.__tvDocuments().docs[0].pageCount === 4 && window.__tvDocuments().docs[0].dirty`, 30000, "pasted");
+      await waitForPage(app);
+      await ctrlKey(app, "s");
+      await waitFor(app, `!window.__tvDocuments().docs[0].dirty`, 60000, "saved");
+      assert.deepEqual(pageTexts(a), ["Apple one", "Apple one", "Apple two", "Apple three"]);
+    } finally {
+      await app.stop();
+    }
+  });
 });
