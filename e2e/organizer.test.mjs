@@ -130,7 +130,7 @@ describe("the page organizer", () => {
       // The busy layer covers the grid while the changes apply.
       await waitFor(app, `document.querySelector('[data-testid="organizer-busy"]')?.textContent.includes("Applying the page changes")`, 10000, "the busy layer");
       await saveScreenshot(app, "organizer-busy.png");
-      await waitFor(app, `window.__tvDocuments().docs[0].pageCount === 9 && window.__tvDocuments().docs[0].dirty`, 30000, "the applied document");
+      await waitFor(app, `window.__tvDocuments().docs[0].pageCount === 9 && window.__tvDocuments().docs[0].dirty && window.__tvDocuments().docs[0].processing === 0`, 30000, "the applied document");
       await waitFor(app, `document.querySelector('[data-testid="mode-view"]').getAttribute("aria-pressed") === "true"`);
       await waitForPage(app);
       await ctrlKey(app, "s");

@@ -58,7 +58,7 @@ describe("page clips", () => {
       assert.deepEqual(await labels(app), ["1", "Paste 1 · a.pdf", "2"]);
       await saveScreenshot(app, "organizer-pasted-clip.png");
       await app.execute(`document.querySelector('${visible} [data-testid="organizer-done"]').click()`);
-      await waitFor(app, `window.__tvDocuments().docs.find((d) => d.name === "b.pdf").pageCount === 3`, 30000, "applied");
+      await waitFor(app, `(() => { const d = window.__tvDocuments().docs.find((d) => d.name === "b.pdf"); return d.pageCount === 3 && d.processing === 0 && !d.replacing; })()`, 30000, "applied");
       await ctrlKey(app, "s");
       await waitFor(app, `!window.__tvDocuments().docs.find((d) => d.name === "b.pdf").dirty`, 60000, "saved");
       const pages = pageTexts(b);
@@ -115,7 +115,7 @@ describe("page clips", () => {
       await saveScreenshot(app, "thumbs-clip-menu.png");
       await (await app.findElement('[data-testid="thumb-paste-start"]')).click();
       await waitForToast(app, /Pasted 1 pages at page 1/);
-      await waitFor(app, `window.__tvDocuments().docs[0].pageCount === 4 && window.__tvDocuments().docs[0].dirty`, 30000, "pasted");
+      await waitFor(app, `window.__tvDocuments().docs[0].pageCount === 4 && window.__tvDocuments().docs[0].dirty && window.__tvDocuments().docs[0].processing === 0`, 30000, "pasted");
       await waitForPage(app);
       await ctrlKey(app, "s");
       await waitFor(app, `!window.__tvDocuments().docs[0].dirty`, 60000, "saved");

@@ -94,7 +94,9 @@ export function PageOrganizer({ documentId, active, onDone, documents, actions }
     if (!element) return;
     const onWheel = (event: WheelEvent) => {
       if (!event.ctrlKey) return;
+      // The pages underneath zoom on Ctrl+wheel too: this one is the grid's.
       event.preventDefault();
+      event.stopPropagation();
       if (event.deltaY !== 0) setZoom(() => thumbZoom.step("organizer", event.deltaY < 0 ? 1 : -1));
     };
     element.addEventListener("wheel", onWheel, { passive: false });

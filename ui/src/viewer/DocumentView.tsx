@@ -529,8 +529,9 @@ function LoadedView({ documentId, active, record, actions, documents }: LoadedPr
       </div>
       <div className="tv-docbody">
         {panel.open && <SidePanel record={record} history={versionDeps} thumbnailSlots={clipSlots} />}
-        {pagesMode && <PageOrganizer documentId={documentId} active={active} onDone={() => void setMode("view")} documents={documents} actions={actions} />}
-        <div className="tv-pages" ref={pagesRef} style={pagesMode ? { display: "none" } : undefined}>
+        <div className="tv-pages" ref={pagesRef}>
+          {/* Over the pages, which keep their size (and the viewer its layout) underneath. */}
+          {pagesMode && <PageOrganizer documentId={documentId} active={active} onDone={() => void setMode("view")} documents={documents} actions={actions} />}
           <Viewport documentId={documentId} className="tv-viewport">
             <Scroller documentId={documentId} renderPage={(layout) => <PageCanvas documentId={documentId} layout={layout} />} />
           </Viewport>
