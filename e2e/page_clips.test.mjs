@@ -59,7 +59,7 @@ describe("page clips", () => {
       await saveScreenshot(app, "organizer-pasted-clip.png");
       await app.execute(`document.querySelector('${visible} [data-testid="organizer-done"]').click()`);
       await waitFor(app, `(() => { const d = window.__tvDocuments().docs.find((d) => d.name === "b.pdf"); return d.pageCount === 3 && d.processing === 0 && !d.replacing; })()`, 30000, "applied");
-      await ctrlKey(app, "s");
+      await app.execute(`document.querySelector('${visible} [data-testid="save"]').click()`);
       await waitFor(app, `!window.__tvDocuments().docs.find((d) => d.name === "b.pdf").dirty`, 60000, "saved");
       const pages = pageTexts(b);
       assert.deepEqual(pages, ["Banana one", "Apple two", "Banana two"]);
@@ -117,7 +117,7 @@ describe("page clips", () => {
       await waitForToast(app, /Pasted 1 pages at page 1/);
       await waitFor(app, `window.__tvDocuments().docs[0].pageCount === 4 && window.__tvDocuments().docs[0].dirty && window.__tvDocuments().docs[0].processing === 0`, 30000, "pasted");
       await waitForPage(app);
-      await ctrlKey(app, "s");
+      await app.execute(`document.querySelector('${visible} [data-testid="save"]').click()`);
       await waitFor(app, `!window.__tvDocuments().docs[0].dirty`, 60000, "saved");
       assert.deepEqual(pageTexts(a), ["Apple one", "Apple one", "Apple two", "Apple three"]);
     } finally {
