@@ -254,7 +254,7 @@ describe("the tool palette", () => {
       await annotate(app);
       await pickTool(app, "line", "line");
       await waitFor(app, `document.querySelector('[data-testid="settings-row"]')`, 10000, "the settings row");
-      assert.equal(await app.execute(`return document.querySelector('[data-testid="mode-annotate"]').textContent`), "注釈");
+      assert.equal(await app.execute(`return document.querySelector('[data-testid="mode-annotate"]').textContent.trim()`), "注釈");
       await saveScreenshot(app, "annotation-bar-ja.png");
       await pickTool(app, "freeText");
       await saveScreenshot(app, "annotation-bar-text-ja.png");

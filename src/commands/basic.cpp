@@ -15,10 +15,6 @@ void current_user_invoke(wire::Shell&, wire::Call call) {
   });
 }
 
-void open_print_preview_invoke(wire::Shell&, wire::Call call) {
-  answer(call, []() -> wire::Reply { throw error::mac_only_print_error(); });
-}
-
 void ocr_languages_invoke(wire::Shell&, wire::Call call) {
   answer(call, [] { return json_reply(ocr::recognizers()->languages()); });
 }

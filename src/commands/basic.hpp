@@ -8,8 +8,6 @@ namespace tavlendo::commands {
 
 // current_user: the login name ($USER), or "" when unset or not UTF-8.
 void current_user_invoke(wire::Shell& shell, wire::Call call);
-// open_print_preview: always rejects with the "native.print.macOnly" error; a body is ignored.
-void open_print_preview_invoke(wire::Shell& shell, wire::Call call);
 // ocr_languages: the language tags that have an installed recogniser; [] when none can be found.
 void ocr_languages_invoke(wire::Shell& shell, wire::Call call);
 

@@ -147,10 +147,6 @@ const char* AppError::what() const noexcept {
   }
 }
 
-AppError mac_only_print_error() {
-  return AppError::localized(AppError::general("この印刷方法はMac版で利用できます"), "native.print.macOnly");
-}
-
 AppError from_engine_error(std::string description) { return AppError::pdf(std::move(description)); }
 AppError from_render_error(std::string description) {
   return AppError::pdf("ページを画像にできません: " + description);

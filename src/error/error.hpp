@@ -87,9 +87,6 @@ class AppError : public std::exception {
   mutable std::string what_;
 };
 
-// The answer of open_print_preview on this platform.
-AppError mac_only_print_error();
-
 // Conversions from outside components' failures.
 AppError from_engine_error(std::string description);
 AppError from_render_error(std::string description);

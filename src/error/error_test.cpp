@@ -47,8 +47,6 @@ TEST(AppError, LocalizedPayloadIsOrderedAndComplete) {
   auto e = AppError::localized(AppError::general("表示言語が不正です"), "native.locale.invalid");
   EXPECT_EQ(e.serialize().dump(),
             R"({"code":"general","message":"表示言語が不正です","messageKey":"native.locale.invalid","messageParams":{}})");
-  EXPECT_EQ(mac_only_print_error().serialize().dump(),
-            R"({"code":"general","message":"この印刷方法はMac版で利用できます","messageKey":"native.print.macOnly","messageParams":{}})");
 }
 
 TEST(AppError, ParametersAreOrderedByNameReplacedAndTyped) {

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "commands/basic.hpp"
+#include "commands/print.hpp"
 #include "commands/desk.hpp"
 #include "commands/documents.hpp"
 #include "commands/invoke.hpp"

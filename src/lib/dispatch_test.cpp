@@ -54,18 +54,6 @@ TEST(Dispatcher, CurrentUserAnswersUserOrEmpty) {
   if (saved) setenv("USER", saved_value.c_str(), 1);
 }
 
-TEST(Dispatcher, OpenPrintPreviewAlwaysRejectsAndIgnoresTheBody) {
-  wire::FakeShell shell;
-  for (auto body : {std::variant<std::string, std::vector<uint8_t>>(std::string("{}")),
-                    std::variant<std::string, std::vector<uint8_t>>(std::vector<uint8_t>{'%', 'P', 'D', 'F'})}) {
-    auto d = drive(shell, "open_print_preview", body);
-    ASSERT_TRUE(d.reply);
-    EXPECT_EQ(d.reply->kind, wire::Reply::Kind::Reject);
-    EXPECT_EQ(d.reply->json,
-              R"({"code":"general","message":"この印刷方法はMac版で利用できます","messageKey":"native.print.macOnly","messageParams":{}})");
-  }
-}
-
 // The argument readers every command uses.
 TEST(CommandArgs, ReadersAndTheShellsPlainRejections) {
   auto reject_text = [](std::variant<std::string, std::vector<uint8_t>> body, auto&& read) -> std::string {

@@ -58,6 +58,7 @@ class GtkShell : public wire::Shell {
   std::vector<std::string> window_labels() const override;
   platform::Opener& opener() override { return *opener_; }
   platform::Clipboard& clipboard() override;  // clipboard_linux.cpp
+  platform::Printer& printer() override;      // printer_linux.cpp
   // The desktop and the windows (window_ops.cpp): from another thread each runs on the main loop while
   // the caller waits.
   wire::CursorPosition cursor_position() override;
@@ -128,6 +129,8 @@ class GtkShell : public wire::Shell {
   std::string invoke_key_;
   std::optional<TestMode> test_mode_;
   std::unique_ptr<platform::Opener> opener_;
+  std::once_flag printer_once_;
+  std::unique_ptr<platform::Printer> printer_;
   std::vector<std::unique_ptr<ShellWindow>> windows_;  // main thread
   bool setup_done_ = false;
   int exit_status_ = 0;

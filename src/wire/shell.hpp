@@ -24,6 +24,7 @@
 #include "wire/state.hpp"
 #include "platform/clipboard.hpp"
 #include "platform/opener.hpp"
+#include "platform/printer.hpp"
 #include "platform/trash.hpp"
 
 namespace tavlendo::wire {
@@ -72,6 +73,8 @@ class Shell {
 
   // The system clipboard; its calls block the calling thread and must not run on the main thread.
   virtual platform::Clipboard& clipboard() = 0;
+  // Printing with the desktop's print dialog.
+  virtual platform::Printer& printer() = 0;
 
   // The desktop.
   virtual CursorPosition cursor_position() = 0;
@@ -164,6 +167,7 @@ class FakeShell : public Shell {
   platform::Opener& opener() override { return fake_opener; }
   platform::Trash& trash() override { return fake_trash; }
   platform::Clipboard& clipboard() override { return fake_clipboard; }
+  platform::Printer& printer() override { return fake_printer; }
 
   CursorPosition cursor_position() override {
     std::lock_guard lock(mutex_);
@@ -259,6 +263,7 @@ class FakeShell : public Shell {
   platform::FakeOpener fake_opener;
   platform::FakeTrash fake_trash;
   platform::FakeClipboard fake_clipboard;
+  platform::FakePrinter fake_printer;
 
   std::unique_lock<std::mutex> lock() const { return std::unique_lock(mutex_); }
 

@@ -1,5 +1,6 @@
 import "./testing/testHook";
 import "./styles/app.css";
+import "./styles/pages.css";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { App } from "./boot/App";

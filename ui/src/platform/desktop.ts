@@ -4,7 +4,7 @@ import { NativeError } from "./errors";
 import { listenEvent } from "./events";
 import { buildOcrTextBody, IMAGE_EXTENSIONS, isOpenablePath, joinDefaultPath, splitHandoff, withExtension } from "./files";
 import { createInvoker, optionHeader, type Invoker } from "./invoke";
-import type { DropSource, JobTicket, OpenedFile, PlatformAdapter, Progress, Unsubscribe } from "./types";
+import type { DropSource, FileSnapshot, JobTicket, OpenedFile, PlatformAdapter, Progress, Unsubscribe } from "./types";
 
 interface DialogFilter {
   name: string;
@@ -58,6 +58,7 @@ export function createDesktopAdapter(invoker: Invoker = createInvoker()): Platfo
       const chosen = await dialogSave({ defaultPath: joinDefaultPath(folder, name), filters: [{ name: "PDF", extensions: ["pdf"] }] });
       return chosen === null ? null : withExtension(chosen, "pdf");
     },
+    fileSnapshot: (path) => call<FileSnapshot>("file_snapshot", { path }),
     save: (bytes, options) => callRaw("save_pdf", bytes, { "x-save-options": optionHeader(options) }),
     download: async () => {
       throw new NativeError("general", translate("core.desktopSaveDialog"));

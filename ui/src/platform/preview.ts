@@ -53,6 +53,7 @@ export function createPreviewAdapter(): PlatformAdapter {
       return { name, path, bytes: new Uint8Array(await response.arrayBuffer()), snapshot: null };
     },
     pickSavePath: browserOnly,
+    fileSnapshot: browserOnly,
     save: browserOnly,
     download: async (bytes, name) => saveThroughLink(new Blob([bytes.slice()], { type: "application/pdf" }), name, 10_000),
     markOpened: async () => undefined,

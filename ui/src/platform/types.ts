@@ -58,6 +58,8 @@ export interface PlatformAdapter {
   setUiLocale(locale: string): Promise<void>;
   pickPdfFiles(): Promise<OpenedFile[]>;
   openPath(path: string): Promise<OpenedFile>;
+  // The file's stamp and name; fails when there is no such file.
+  fileSnapshot(path: string): Promise<FileSnapshot>;
   pickSavePath(folder: string | null, name: string): Promise<string | null>;
   save(bytes: Uint8Array, options: unknown): Promise<SaveResult>;
   download(bytes: Uint8Array, name: string): Promise<void>;

@@ -19,11 +19,15 @@ import {
   ChevronLeft,
   ChevronRight,
   ChevronUp,
+  Eye,
+  LayoutGrid,
+  PenLine,
   Loader2,
   Lock,
   Maximize,
   MoveHorizontal,
   PanelLeft,
+  Printer,
   Redo2,
   Save,
   SaveAll,
@@ -44,10 +48,17 @@ import { isEditableTarget, isKeyIgnored, zoomKeyDirection } from "../keys/keys";
 import { isPlainKey, keyText, shortcuts, TOOL_COMMAND_PREFIX } from "../keys/shortcuts";
 import { toolRequests } from "../keys/toolRequest";
 import { AnnotationBar } from "../annotations/AnnotationBar";
+import { usePrint } from "../printing/usePrint";
+import { cn } from "../ui/cn";
+import { PageOrganizer } from "../organizer/PageOrganizer";
+import { OrganizerZoomControls } from "../organizer/OrganizerZoom";
+import { useThumbnailClipSlots } from "../organizer/ThumbClips";
+import { documentModeMemory, switchMode, type ViewMode } from "../organizer/viewModes";
+import { pendingPageChanges } from "../documents/pendingPageChanges";
+import { requestTextEdit, useTextEdit } from "../overlay/TextEditDialog";
 import { platform } from "../platform";
 import { togglePanel } from "../sidepanel/panelStore";
 import { SidePanel, usePanel } from "../sidepanel/SidePanel";
-import { DocumentModeMemory, type ViewMode } from "./modeMemory";
 import { scrollRectToTop } from "./scrollTo";
 import { clampZoom, pageBoxInput, parsePageBox, wheelZoomFactor, ZOOM_PRESETS } from "./viewMath";
 
@@ -224,7 +235,7 @@ function LoadedView({ documentId, active, record, actions, documents }: LoadedPr
   const { provides: viewport } = useViewportCapability();
   const { provides: annotation } = useAnnotationCapability();
   const annotationScope = useMemo(() => annotation?.forDocument(documentId), [annotation, documentId]);
-  const [mode, setModeState] = useState<ViewMode>(() => DocumentModeMemory.get(documentId));
+  const [mode, setModeState] = useState<ViewMode>(() => documentModeMemory.get(documentId));
   const [toolActive, setToolActive] = useState(false);
   const { plugin: viewportPlugin } = useViewportPlugin();
   const [searchOpen, setSearchOpen] = useState(false);
@@ -234,6 +245,20 @@ function LoadedView({ documentId, active, record, actions, documents }: LoadedPr
   const pageBox = useRef<HTMLInputElement>(null);
   const totalPages = scrollState.totalPages;
   const currentPage = scrollState.currentPage;
+  const print = usePrint(documentId, documents, actions, currentPage);
+  const textEdit = useTextEdit(documentId, documents, actions);
+  const clipSlots = useThumbnailClipSlots(documentId, documents, actions);
+  const modeRef = useRef(mode);
+  modeRef.current = mode;
+  const setMode = useCallback(
+    async (target: ViewMode) => setModeState(await switchMode(documentId, modeRef.current, target, pendingPageChanges)),
+    [documentId],
+  );
+  const pagesMode = mode === "pages";
+  // A view that becomes inactive while in "pages" applies its pending page changes.
+  useEffect(() => {
+    if (!active && modeRef.current === "pages") void pendingPageChanges.flush(documentId);
+  }, [active, documentId]);
   const panel = usePanel(documentId);
   const versionDeps = useMemo(
     () => ({ platform, documents, onRestored: (id: string, bytes: Uint8Array) => actions.reloadWith(id, bytes, { dirty: false }) }),
@@ -261,14 +286,6 @@ function LoadedView({ documentId, active, record, actions, documents }: LoadedPr
     frame = requestAnimationFrame(check);
     return () => cancelAnimationFrame(frame);
   }, [viewport, zoom, documentId]);
-
-  const setMode = useCallback(
-    (next: ViewMode) => {
-      DocumentModeMemory.set(documentId, next);
-      setModeState(next);
-    },
-    [documentId],
-  );
 
   // Outside annotate mode no tool stays active.
   useEffect(() => {
@@ -358,6 +375,13 @@ function LoadedView({ documentId, active, record, actions, documents }: LoadedPr
         case "closeTab":
           void actions.close(documentId);
           return true;
+        case "print":
+          void print.start();
+          return true;
+        case "mode:view":
+        case "mode:pages":
+          void setMode(id === "mode:view" ? "view" : "pages");
+          return true;
         case "search":
           setSearchOpen(true);
           return true;
@@ -376,23 +400,20 @@ function LoadedView({ documentId, active, record, actions, documents }: LoadedPr
         case "sidebar":
           togglePanel(documentId);
           return true;
-        case "mode:view":
-          setMode("view");
-          return true;
         case "mode:annotate":
-          setMode("annotate");
+          void setMode("annotate");
           return true;
         default:
           if (id.startsWith(TOOL_COMMAND_PREFIX)) {
             toolRequests.requestTool(documentId, id.slice(TOOL_COMMAND_PREFIX.length));
-            setMode("annotate");
+            void setMode("annotate");
             return true;
           }
-          // Printing, panning and the pages mode arrive with their features.
+          // Panning arrives with its feature.
           return false;
       }
     },
-    [actions, documentId, record.saving, zoom, setMode],
+    [actions, documentId, record.saving, zoom, print.start, setMode],
   );
 
   useEffect(() => {
@@ -409,7 +430,7 @@ function LoadedView({ documentId, active, record, actions, documents }: LoadedPr
         }
         return;
       }
-      if (editable) return;
+      if (editable || modeRef.current === "pages") return;
       const ctrl = event.ctrlKey || event.metaKey;
       const key = event.key;
       if (ctrl && !event.shiftKey && key.toLowerCase() === "z") {
@@ -472,6 +493,9 @@ function LoadedView({ documentId, active, record, actions, documents }: LoadedPr
         <button className="tv-icon-button" title={t("viewer.saveAsShortcut")} aria-label={t("viewer.saveAsShortcut")} disabled={record.saving} onClick={() => void actions.saveAs(documentId)} data-testid="save-as">
           <SaveAll size={18} />
         </button>
+        <button className="tv-icon-button" title={t("viewer.printShortcut")} aria-label={t("viewer.printShortcut")} disabled={print.printing} onClick={() => void print.start()} data-testid="print">
+          {print.printing ? <Loader2 className="tv-spin" size={18} /> : <Printer size={18} />}
+        </button>
         <span className="tv-separator" />
         <button className="tv-icon-button" title={t("viewer.undoShortcut")} aria-label={t("viewer.undoShortcut")} disabled={!historyScope?.canUndo()} onClick={() => historyScope?.undo()}>
           <Undo2 size={18} />
@@ -481,14 +505,18 @@ function LoadedView({ documentId, active, record, actions, documents }: LoadedPr
         </button>
         <span className="tv-separator" />
         <div className="tv-mode-switch" role="group">
-          {(["view", "annotate"] as const).map((m) => (
-            <button key={m} className="tv-mode-button" aria-pressed={mode === m} onClick={() => setMode(m)} data-testid={`mode-${m}`}>
-              {t(m === "view" ? "viewer.viewMode" : "viewer.annotateMode")}
-            </button>
-          ))}
+          <button className={cn("tv-mode-button", mode === "view" && "tv-mode-active")} aria-pressed={mode === "view"} onClick={() => void setMode("view")} data-testid="mode-view">
+            <Eye size={16} /> {t("viewer.viewMode")}
+          </button>
+          <button className={cn("tv-mode-button", mode === "annotate" && "tv-mode-active")} aria-pressed={mode === "annotate"} onClick={() => void setMode("annotate")} data-testid="mode-annotate">
+            <PenLine size={16} /> {t("viewer.annotateMode")}
+          </button>
+          <button className={cn("tv-mode-button", pagesMode && "tv-mode-active")} aria-pressed={pagesMode} onClick={() => void setMode("pages")} data-testid="mode-pages">
+            <LayoutGrid size={16} /> {t("viewer.organizeMode")}
+          </button>
         </div>
         <div className="tv-topbar-spacer" />
-        <button className="tv-icon-button" title={t("viewer.previousPage")} aria-label={t("viewer.previousPage")} disabled={currentPage <= 1} onClick={() => goToPage(currentPage - 1)}>
+        <button className="tv-icon-button" title={t("viewer.previousPage")} aria-label={t("viewer.previousPage")} disabled={pagesMode || currentPage <= 1} onClick={() => goToPage(currentPage - 1)}>
           <ChevronLeft size={18} />
         </button>
         <input
@@ -497,6 +525,7 @@ function LoadedView({ documentId, active, record, actions, documents }: LoadedPr
           aria-label={t("viewer.pageNumber")}
           data-testid="page-box"
           inputMode="numeric"
+          disabled={pagesMode}
           value={pageText ?? String(currentPage)}
           onFocus={(e) => {
             setPageText(String(currentPage));
@@ -509,59 +538,69 @@ function LoadedView({ documentId, active, record, actions, documents }: LoadedPr
           onBlur={leavePageBox}
         />
         <span className="tv-page-count" data-testid="page-count">/ {totalPages}</span>
-        <button className="tv-icon-button" title={t("viewer.nextPage")} aria-label={t("viewer.nextPage")} disabled={currentPage >= totalPages} onClick={() => goToPage(currentPage + 1)}>
+        <button className="tv-icon-button" title={t("viewer.nextPage")} aria-label={t("viewer.nextPage")} disabled={pagesMode || currentPage >= totalPages} onClick={() => goToPage(currentPage + 1)}>
           <ChevronRight size={18} />
         </button>
         <span className="tv-separator" />
-        <button className="tv-icon-button" title={t("viewer.zoomOut")} aria-label={t("viewer.zoomOut")} onClick={() => zoom?.zoomOut()}>
-          <ZoomOut size={18} />
-        </button>
-        <select
-          className="tv-field tv-zoom-box"
-          aria-label={t("viewer.zoom")}
-          data-testid="zoom-box"
-          value="current"
-          onChange={(e) => {
-            const v = e.target.value;
-            if (v === "fit-width") zoom?.requestZoom(ZoomMode.FitWidth);
-            else if (v === "fit-page") zoom?.requestZoom(ZoomMode.FitPage);
-            else if (v !== "current") zoom?.requestZoom(Number(v));
-          }}
-        >
-          <option value="current">{zoomPercent}%</option>
-          <option value="fit-width">{t("viewer.fitWidth")}</option>
-          <option value="fit-page">{t("viewer.fitPage")}</option>
-          {ZOOM_PRESETS.map((p) => (
-            <option key={p} value={p}>
-              {Math.round(p * 100)}%
-            </option>
-          ))}
-        </select>
-        <button className="tv-icon-button" title={t("viewer.zoomIn")} aria-label={t("viewer.zoomIn")} onClick={() => zoom?.zoomIn()}>
-          <ZoomIn size={18} />
-        </button>
-        <button className="tv-icon-button" title={t("updates.fitWidth")} aria-label={t("updates.fitWidth")} aria-pressed={zoomMode === ZoomMode.FitWidth} onClick={() => zoom?.requestZoom(ZoomMode.FitWidth)}>
+        {pagesMode ? (
+          <OrganizerZoomControls />
+        ) : (
+          <>
+            <button className="tv-icon-button" title={t("viewer.zoomOut")} aria-label={t("viewer.zoomOut")} onClick={() => zoom?.zoomOut()}>
+              <ZoomOut size={18} />
+            </button>
+            <select
+              className="tv-field tv-zoom-box"
+              aria-label={t("viewer.zoom")}
+              data-testid="zoom-box"
+              value="current"
+              onChange={(e) => {
+                const v = e.target.value;
+                if (v === "fit-width") zoom?.requestZoom(ZoomMode.FitWidth);
+                else if (v === "fit-page") zoom?.requestZoom(ZoomMode.FitPage);
+                else if (v !== "current") zoom?.requestZoom(Number(v));
+              }}
+            >
+              <option value="current">{zoomPercent}%</option>
+              <option value="fit-width">{t("viewer.fitWidth")}</option>
+              <option value="fit-page">{t("viewer.fitPage")}</option>
+              {ZOOM_PRESETS.map((p) => (
+                <option key={p} value={p}>
+                  {Math.round(p * 100)}%
+                </option>
+              ))}
+            </select>
+            <button className="tv-icon-button" title={t("viewer.zoomIn")} aria-label={t("viewer.zoomIn")} onClick={() => zoom?.zoomIn()}>
+              <ZoomIn size={18} />
+            </button>
+          </>
+        )}
+        <button className="tv-icon-button" title={t("updates.fitWidth")} aria-label={t("updates.fitWidth")} aria-pressed={zoomMode === ZoomMode.FitWidth} disabled={pagesMode} onClick={() => zoom?.requestZoom(ZoomMode.FitWidth)}>
           <MoveHorizontal size={18} />
         </button>
-        <button className="tv-icon-button" title={t("updates.fitPage")} aria-label={t("updates.fitPage")} aria-pressed={zoomMode === ZoomMode.FitPage} onClick={() => zoom?.requestZoom(ZoomMode.FitPage)}>
+        <button className="tv-icon-button" title={t("updates.fitPage")} aria-label={t("updates.fitPage")} aria-pressed={zoomMode === ZoomMode.FitPage} disabled={pagesMode} onClick={() => zoom?.requestZoom(ZoomMode.FitPage)}>
           <Maximize size={18} />
         </button>
         <span className="tv-separator" />
-        <button className="tv-icon-button" title={t("viewer.searchShortcut")} aria-label={t("viewer.searchShortcut")} aria-pressed={searchOpen} onClick={() => setSearchOpen((o) => !o)} data-testid="search-toggle">
+        <button className="tv-icon-button" title={t("viewer.searchShortcut")} aria-label={t("viewer.searchShortcut")} aria-pressed={searchOpen} disabled={pagesMode} onClick={() => setSearchOpen((o) => !o)} data-testid="search-toggle">
           <Search size={18} />
         </button>
       </div>
       {mode === "annotate" && <AnnotationBar documentId={documentId} />}
       <div className="tv-docbody">
-        {panel.open && <SidePanel record={record} history={versionDeps} />}
+        {panel.open && <SidePanel record={record} history={versionDeps} thumbnailSlots={clipSlots} />}
         <div className="tv-pages" ref={pagesRef}>
           {toolActive && <div className="tv-hint">{t("viewer.escapeSelect")}</div>}
+          {/* Over the pages, which keep their size (and the viewer its layout) underneath. */}
+          {pagesMode && <PageOrganizer documentId={documentId} active={active} onDone={() => void setMode("view")} documents={documents} actions={actions} />}
           <Viewport documentId={documentId} className="tv-viewport">
             <Scroller documentId={documentId} renderPage={(layout) => <PageCanvas documentId={documentId} layout={layout} />} />
           </Viewport>
         </div>
-        {searchOpen && <SearchPanel documentId={documentId} onClose={() => setSearchOpen(false)} />}
+        {searchOpen && !pagesMode && <SearchPanel documentId={documentId} onClose={() => setSearchOpen(false)} />}
       </div>
+      {print.dialog}
+      {textEdit.dialog}
     </section>
   );
 }
@@ -634,6 +673,9 @@ function TextSelectionMenu({ documentId, menuWrapperProps, placement, selected }
         </button>
         <button className="tv-menu-button" onClick={() => markup("strikeout")} data-testid="markup-strikeout">
           {t("viewer.strikeout")}
+        </button>
+        <button className="tv-menu-button" title={t("viewer.editSelectedText")} onClick={() => requestTextEdit(documentId)} data-testid="edit-text">
+          {t("viewer.editText")}
         </button>
       </div>
     </div>

@@ -5,6 +5,7 @@ import { desk } from "./desk";
 import { documents } from "./documents";
 import { images } from "./images";
 import { native } from "./native";
+import { organizer } from "./organizer";
 import { palette } from "./palette";
 import { sidepanel } from "./sidepanel";
 import { split, type Dictionary, type Rows } from "./rows";
@@ -12,7 +13,7 @@ import { split, type Dictionary, type Rows } from "./rows";
 export type Locale = "ja" | "en" | "mn";
 export const LOCALES: readonly Locale[] = ["ja", "en", "mn"];
 
-const modules: Rows[] = [core, plurals, documents, images, desk, native, palette, sidepanel];
+const modules: Rows[] = [core, plurals, documents, images, desk, native, palette, sidepanel, organizer];
 
 function merge(): Record<Locale, Dictionary> {
   const out: Record<Locale, Dictionary> = { ja: {}, en: {}, mn: {} };
