@@ -34,6 +34,9 @@ import {
 } from "lucide-react";
 import { useCallback, useEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
 import { useStore } from "zustand";
+import { OwnKinds, OwnToolButtons, useAnnotationLayerClass } from "../annotations/own/OwnKinds";
+import { ownRenderers } from "../annotations/own/renderers";
+import { stepUnderline } from "../annotations/own/underline";
 import { showToast } from "../dialogs/dialogStore";
 import type { DocumentActions } from "../documents/actions";
 import { errorDetail } from "../documents/actions";
@@ -441,6 +444,8 @@ function LoadedView({ documentId, active, record, actions }: LoadedProps) {
           <Search size={18} />
         </button>
       </div>
+      <OwnToolButtons documentId={documentId} />
+      <OwnKinds documentId={documentId} active={active} pageCount={totalPages} />
       <div className="tv-docbody">
         <div className="tv-pages" ref={pagesRef}>
           <Viewport documentId={documentId} className="tv-viewport">
@@ -455,6 +460,7 @@ function LoadedView({ documentId, active, record, actions }: LoadedProps) {
 
 function PageCanvas({ documentId, layout }: { documentId: string; layout: PageLayout }) {
   const { pageIndex, width, height } = layout;
+  const layerClass = useAnnotationLayerClass(documentId);
   return (
     <div
       className="tv-page"
@@ -468,7 +474,7 @@ function PageCanvas({ documentId, layout }: { documentId: string; layout: PageLa
         <TilingLayer documentId={documentId} pageIndex={pageIndex} style={{ position: "absolute", inset: 0, pointerEvents: "none" }} />
         <SearchLayer documentId={documentId} pageIndex={pageIndex} highlightColor="rgba(255, 213, 0, 0.35)" activeHighlightColor="rgba(255, 120, 0, 0.5)" />
         <SelectionLayer documentId={documentId} pageIndex={pageIndex} selectionMenu={(props) => <TextSelectionMenu documentId={documentId} {...props} />} />
-        <AnnotationLayer documentId={documentId} pageIndex={pageIndex} />
+        <AnnotationLayer documentId={documentId} pageIndex={pageIndex} annotationRenderers={ownRenderers} className={layerClass} />
       </PagePointerProvider>
     </div>
   );
@@ -486,12 +492,22 @@ function TextSelectionMenu({ documentId, menuWrapperProps, placement, selected }
     const notes = annotation.forDocument(documentId);
     for (const part of scope.getFormattedSelection()) {
       if (part.segmentRects.length === 0) continue;
+      // A new underline steps below earlier underlines of the same words.
+      const segmentRects =
+        kind === "underline"
+          ? stepUnderline(
+              part.segmentRects,
+              notes
+                .getAnnotations({ pageIndex: part.pageIndex })
+                .flatMap((a) => (a.object.type === PdfAnnotationSubtype.UNDERLINE ? ((a.object as { segmentRects?: Rect[] }).segmentRects ?? []) : [])),
+            )
+          : part.segmentRects;
       notes.createAnnotation(part.pageIndex, {
         id: uuidV4(),
         type: style.type,
         pageIndex: part.pageIndex,
-        rect: unionRect(part.segmentRects),
-        segmentRects: part.segmentRects,
+        rect: unionRect(segmentRects),
+        segmentRects,
         color: style.color,
         strokeColor: style.color,
         opacity: style.opacity,

@@ -13,6 +13,7 @@ import { SelectionPluginPackage } from "@embedpdf/plugin-selection/react";
 import { TilingPluginPackage } from "@embedpdf/plugin-tiling/react";
 import { ViewportPluginPackage } from "@embedpdf/plugin-viewport/react";
 import { ZoomMode, ZoomPluginPackage } from "@embedpdf/plugin-zoom/react";
+import { ownTools } from "../annotations/own/tools";
 import { MAX_DOCUMENTS } from "../documents/documentStore";
 import { MAX_ZOOM, MIN_ZOOM } from "./viewMath";
 
@@ -36,6 +37,9 @@ export function viewerPlugins(userName: string): PluginBatchRegistrations {
       selectAfterCreate: false,
       deactivateToolAfterCreate: false,
       editAfterCreate: false,
+      // Links are followed by the link renderer, after the person confirms a web address.
+      autoOpenLinks: false,
+      tools: ownTools(),
     }),
     createPluginRegistration(ExportPluginPackage, { defaultFileName: "document.pdf" }),
   ];

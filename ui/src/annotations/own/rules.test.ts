@@ -2,7 +2,7 @@ import { PdfAnnotationBorderStyle, PdfAnnotationLineEnding, PdfAnnotationSubtype
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { EmptyTextCleanup, type WatchedState } from "./cleanup";
 import { needsOwnLineDrawing, ownLineRect } from "./lines";
-import { parseTargetAnswer, proposedPage, safeWebAddress } from "./links";
+import { askLinkTarget, followLink, parseTargetAnswer, proposedPage, safeWebAddress, type LinkTargetLike } from "./links";
 import { closesPolygon, ellipseRadius, EllipseGesture, snap45 } from "./pointer";
 import { autoSize, clickBoxSize, estimatedLineWidth, textHeight } from "./text";
 import { stepUnderline } from "./underline";
@@ -185,5 +185,44 @@ describe("empty text clean-up", () => {
     c.nudge();
     advance(400);
     expect(removed).toEqual(["a"]);
+  });
+});
+
+describe("following links", () => {
+  const deps = () => {
+    const log: string[] = [];
+    return {
+      log,
+      deps: {
+        toast: (key: string) => void log.push(`toast:${key}`),
+        confirm: async (url: string) => (log.push(`confirm:${url}`), !url.includes("cancel")),
+        openWebLink: async (url: string) => void log.push(`open:${url}`),
+        goToPage: (i: number) => void log.push(`page:${i}`),
+      },
+    };
+  };
+  it.each([
+    ["no target", undefined, ["toast:updates.emptyLink"]],
+    ["a safe address", { type: "action", action: { type: 3, uri: "https://example.com" } }, ["confirm:https://example.com/", "open:https://example.com/"]],
+    ["a cancelled address", { type: "action", action: { type: 3, uri: "https://example.com/cancel" } }, ["confirm:https://example.com/cancel"]],
+    ["a script", { type: "action", action: { type: 3, uri: "javascript:alert(1)" } }, ["toast:updates.unsafeLink"]],
+    ["a page", { type: "destination", destination: { pageIndex: 4 } }, ["page:4"]],
+    ["a go-to action", { type: "action", action: { type: 1, destination: { pageIndex: 2 } } }, ["page:2"]],
+    ["a launch", { type: "action", action: { type: 4 } }, ["toast:updates.unsupportedLink"]],
+  ] as const)("%s", async (_name, target, want) => {
+    const d = deps();
+    await followLink(target as LinkTargetLike | undefined, d.deps);
+    expect(d.log).toEqual(want);
+  });
+
+  it("asks again after an invalid answer and stops on cancel", async () => {
+    const answers = ["ftp://x", "１２", null];
+    const asked: string[] = [];
+    const toasts: string[] = [];
+    const ask = async (initial: string) => (asked.push(initial), answers.shift() ?? null);
+    expect(await askLinkTarget("2", 20, { ask, toast: (k) => void toasts.push(k) })).toEqual({ kind: "page", pageIndex: 11 });
+    expect(asked).toEqual(["2", "ftp://x"]);
+    expect(toasts).toEqual(["updates.targetInvalid"]);
+    expect(await askLinkTarget("2", 20, { ask, toast: () => undefined })).toBeNull();
   });
 });

@@ -1,0 +1,281 @@
+// What the document view runs for the own kinds: following links, asking a new link's target, the
+// clean-up of empty text boxes, the right click that finishes a polyline or polygon, the drawing
+// state of the annotation layer, and the own tools' buttons.
+import { PdfAnnotationSubtype, PdfZoomMode, type PdfAnnotationObject, type PdfLinkTarget } from "@embedpdf/models";
+import { useAnnotationCapability } from "@embedpdf/plugin-annotation/react";
+import { useScroll } from "@embedpdf/plugin-scroll/react";
+import { useEffect, useMemo, useState } from "react";
+import { showDialog, showToast } from "../../dialogs/dialogStore";
+import { translate, useT } from "../../i18n/i18n";
+import { platform } from "../../platform";
+import { BUBBLE_SHAPES, isOwnBubble, isOwnLink, type BubbleShape } from "../extraData";
+import { EmptyTextCleanup } from "./cleanup";
+import { askLinkTarget, followLink, proposedPage, targetPage, targetUri, type TargetAnswer } from "./links";
+import { ownKindsEvents } from "./ownKindsEvents";
+import { BUBBLE_TOOL_ID, LINK_TOOL_ID, TAG_TOOL_ID } from "./tools";
+
+// Tools that draw over existing annotations: their frames take no pointer events meanwhile.
+const DRAWING_TOOLS = new Set([
+  "ink",
+  "inkHighlighter",
+  "square",
+  "circle",
+  "polygon",
+  "line",
+  "lineArrow",
+  "polyline",
+  BUBBLE_TOOL_ID,
+  "highlight",
+  "underline",
+  "strikeout",
+  LINK_TOOL_ID,
+  "measureDistance",
+  "measurePerimeter",
+  "measureArea",
+  "measureAngle",
+]);
+const RIGHT_CLICK_FINISHES = new Set(["polyline", "polygon", "measurePerimeter", "measureArea", "measureAngle"]);
+
+export function useActiveToolId(documentId: string): string | null {
+  const { provides } = useAnnotationCapability();
+  const [toolId, setToolId] = useState<string | null>(null);
+  useEffect(() => {
+    if (!provides) return;
+    const scope = provides.forDocument(documentId);
+    setToolId(scope.getActiveTool()?.id ?? null);
+    return scope.onActiveToolChange((tool) => setToolId(tool?.id ?? null));
+  }, [provides, documentId]);
+  return toolId;
+}
+
+// The class of a page's annotation layer: marked while a drawing tool is active.
+export function useAnnotationLayerClass(documentId: string): string {
+  const toolId = useActiveToolId(documentId);
+  return toolId && DRAWING_TOOLS.has(toolId) ? "tv-annotation-layer anno-drawing" : "tv-annotation-layer";
+}
+
+function pageTarget(pageIndex: number): PdfLinkTarget {
+  return { type: "destination", destination: { pageIndex, zoom: { mode: PdfZoomMode.FitPage }, view: [] } };
+}
+
+function targetOf(answer: Exclude<TargetAnswer, { kind: "invalid" }>): PdfLinkTarget {
+  return answer.kind === "uri" ? { type: "action", action: { type: 3, uri: answer.uri } } : pageTarget(answer.pageIndex);
+}
+
+export function OwnKinds({ documentId, active, pageCount }: { documentId: string; active: boolean; pageCount: number }) {
+  const { provides } = useAnnotationCapability();
+  const { provides: scroll } = useScroll(documentId);
+  const scope = useMemo(() => provides?.forDocument(documentId) ?? null, [provides, documentId]);
+  const toolId = useActiveToolId(documentId);
+
+  // View mode follows links; while a tool is active (annotating) a click selects them.
+  useEffect(() => {
+    ownKindsEvents.setAnnotating(documentId, () => scope?.getActiveTool() != null);
+    return () => ownKindsEvents.setAnnotating(documentId, null);
+  }, [documentId, scope]);
+
+  useEffect(
+    () =>
+      ownKindsEvents.listen((event) => {
+        if (event.documentId !== documentId || event.type !== "followLink") return;
+        void followLink(event.target, {
+          toast: (key, params, kind) => showToast(translate(key, params), kind ?? "info"),
+          confirm: async (url) => {
+            const { choice } = await showDialog({
+              title: translate("updates.openWebAsk"),
+              message: translate("updates.confirmUrl", { url }),
+              buttons: [
+                { label: translate("updates.cancel"), value: false },
+                { label: translate("updates.open"), value: true, primary: true },
+              ],
+            });
+            return choice === true;
+          },
+          openWebLink: (url) => platform.openWebLink(url),
+          goToPage: (pageIndex) => scroll?.scrollToPage({ pageNumber: pageIndex + 1, behavior: "instant" }),
+        });
+      }),
+    [documentId, scroll],
+  );
+
+  // A new own link without a target asks for one (once); cancelling removes the link.
+  useEffect(() => {
+    if (!scope) return;
+    const asked = new Set<string>();
+    return scope.onAnnotationEvent((event) => {
+      if (event.type !== "create") return;
+      const a = event.annotation as PdfAnnotationObject & { target?: PdfLinkTarget };
+      if (a.type !== PdfAnnotationSubtype.LINK || !isOwnLink(a) || a.target || asked.has(a.id)) return;
+      asked.add(a.id);
+      setTimeout(() => {
+        const current = scope.getAnnotationById(a.id)?.object as (PdfAnnotationObject & { target?: PdfLinkTarget }) | undefined;
+        const initial = targetUri(current?.target) ?? String(targetPage(current?.target) ?? proposedPage(a.pageIndex, pageCount));
+        void askLinkTarget(initial, pageCount, {
+          ask: async (text) => {
+            const answer = await showDialog({
+              title: translate("updates.linkTarget"),
+              message: translate("updates.targetPrompt", { count: pageCount }),
+              input: { label: translate("updates.pageAddress"), initial: text },
+              buttons: [
+                { label: translate("updates.cancel"), value: false },
+                { label: translate("updates.confirm"), value: true, primary: true },
+              ],
+            });
+            return answer.choice === true ? answer.input : null;
+          },
+          toast: (key) => showToast(translate(key), "error"),
+        }).then((answer) => {
+          if (!scope.getAnnotationById(a.id)) return;
+          if (!answer) scope.deleteAnnotation(a.pageIndex, a.id);
+          else scope.updateAnnotation(a.pageIndex, a.id, { target: targetOf(answer) } as Partial<PdfAnnotationObject>);
+        });
+      }, 0);
+    });
+  }, [scope, pageCount]);
+
+  // Empty text boxes go: those made here, and those that had text when selected.
+  useEffect(() => {
+    if (!scope) return;
+    const cleanup = new EmptyTextCleanup({
+      now: () => performance.now(),
+      look: (id) => {
+        const found = scope.getAnnotationById(id)?.object;
+        const selected = scope.getSelectedAnnotationIds().includes(id);
+        return {
+          exists: !!found,
+          freeText: found?.type === PdfAnnotationSubtype.FREETEXT,
+          ownBubble: !!found && isOwnBubble(found),
+          contents: found?.contents ?? "",
+          selected,
+          editing: selected && (document.activeElement as HTMLElement | null)?.isContentEditable === true,
+        };
+      },
+      remove: (ids) => {
+        const items = ids.flatMap((id) => {
+          const found = scope.getAnnotationById(id)?.object;
+          return found ? [{ pageIndex: found.pageIndex, id }] : [];
+        });
+        if (items.length) scope.deleteAnnotations(items);
+      },
+    });
+    let selected = new Map<string, string>();
+    const offEvents = scope.onAnnotationEvent((event) => {
+      if (event.type === "create" && event.annotation.type === PdfAnnotationSubtype.FREETEXT) cleanup.created(event.annotation.id);
+    });
+    const offState = scope.onStateChange(() => {
+      const ids = scope.getSelectedAnnotationIds();
+      const now = new Map<string, string>();
+      for (const id of ids) {
+        const found = scope.getAnnotationById(id)?.object;
+        if (found?.type === PdfAnnotationSubtype.FREETEXT) now.set(id, selected.get(id) || (found.contents ?? ""));
+      }
+      let changed = now.size !== selected.size;
+      for (const [id, contents] of selected) {
+        if (!now.has(id)) {
+          changed = true;
+          if (contents.trim() !== "") cleanup.watch(id);
+        }
+      }
+      selected = now;
+      if (changed) cleanup.nudge();
+    });
+    const nudge = () => cleanup.nudge();
+    window.addEventListener("pointerdown", nudge, true);
+    window.addEventListener("focusout", nudge, true);
+    return () => {
+      offEvents();
+      offState();
+      window.removeEventListener("pointerdown", nudge, true);
+      window.removeEventListener("focusout", nudge, true);
+      cleanup.dispose();
+    };
+  }, [scope]);
+
+  // A right click finishes a polyline or polygon: it becomes a double click at the same place.
+  useEffect(() => {
+    if (!active || !toolId || !RIGHT_CLICK_FINISHES.has(toolId)) return;
+    const onContextMenu = (e: MouseEvent) => {
+      const target = e.target as Element | null;
+      if (!target?.closest(`.tv-page[data-tv-document-id="${CSS.escape(documentId)}"]`)) return;
+      e.preventDefault();
+      target.dispatchEvent(new MouseEvent("dblclick", { bubbles: true, cancelable: true, clientX: e.clientX, clientY: e.clientY, button: 0, detail: 2 }));
+    };
+    window.addEventListener("contextmenu", onContextMenu, true);
+    return () => window.removeEventListener("contextmenu", onContextMenu, true);
+  }, [active, toolId, documentId]);
+
+  return null;
+}
+
+const SHAPE_LABEL: Record<BubbleShape, string> = {
+  roundRect: "viewer.roundedRectangle",
+  rect: "viewer.rectangle",
+  oval: "viewer.ellipse",
+  cloud: "viewer.cloud",
+};
+
+const ARROW_SIZES = [0.5, 0.75, 1, 1.5, 2, 3];
+
+// Buttons for the own tools and the line tools whose pointer handling comes with them; each entry
+// id is the "tool:" command's id.
+export function OwnToolButtons({ documentId }: { documentId: string }) {
+  const t = useT();
+  const { provides } = useAnnotationCapability();
+  const toolId = useActiveToolId(documentId);
+  const [shape, setShape] = useState<BubbleShape | null>(null);
+  const [arrow, setArrow] = useState(1);
+  if (!provides) return null;
+  const scope = provides.forDocument(documentId);
+  const choose = (id: string, bubble?: BubbleShape) => {
+    const same = toolId === id && (!bubble || bubble === shape);
+    if (bubble) {
+      provides.setToolDefaults(BUBBLE_TOOL_ID, { custom: { tvFont: null, tvBubble: bubble } });
+      setShape(bubble);
+    }
+    scope.setActiveTool(same ? null : id);
+  };
+  const entries: { id: string; label: string; tool: string; bubble?: BubbleShape }[] = [
+    ...BUBBLE_SHAPES.map((s) => ({ id: `bubble:${s}`, tool: BUBBLE_TOOL_ID, bubble: s, label: t("viewer.calloutShape", { shape: t(SHAPE_LABEL[s]) }) })),
+    { id: TAG_TOOL_ID, tool: TAG_TOOL_ID, label: t("updates.sticky") },
+    { id: LINK_TOOL_ID, tool: LINK_TOOL_ID, label: t("updates.link") },
+    { id: "freeText", tool: "freeText", label: t("viewer.textTool") },
+    { id: "line", tool: "line", label: t("updates.line") },
+    { id: "lineArrow", tool: "lineArrow", label: t("updates.arrow") },
+    { id: "polyline", tool: "polyline", label: t("updates.polyline") },
+    { id: "polygon", tool: "polygon", label: t("viewer.polygon") },
+    { id: "circle", tool: "circle", label: t("viewer.ellipse") },
+  ];
+  return (
+    <div className="tv-own-tools" role="group" data-testid="own-tools">
+      {entries.map((e) => (
+        <button
+          key={e.id}
+          className="tv-own-tool"
+          data-testid={`tool:${e.id}`}
+          aria-pressed={toolId === e.tool && (!e.bubble || e.bubble === shape)}
+          title={e.label}
+          onClick={() => choose(e.tool, e.bubble)}
+        >
+          {e.label}
+        </button>
+      ))}
+      <select
+        className="tv-field"
+        aria-label={t("updates.arrow")}
+        data-testid="arrow-size"
+        value={arrow}
+        onChange={(ev) => {
+          const size = Number(ev.target.value);
+          setArrow(size);
+          for (const id of ["line", "lineArrow", "polyline"]) provides.setToolDefaults(id, { custom: { tvArrow: size } });
+        }}
+      >
+        {ARROW_SIZES.map((s) => (
+          <option key={s} value={s}>
+            ×{s}
+          </option>
+        ))}
+      </select>
+    </div>
+  );
+}
