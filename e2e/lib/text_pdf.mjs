@@ -12,19 +12,26 @@ function escape(text) {
   return text.replace(/[\\()]/g, (c) => "\\" + c);
 }
 
-// `pages` is a list of pages, each a list of text lines.
-export function textPdf(pages) {
+// `pages` is a list of pages, each a list of text lines. `annots` optionally gives each page (by
+// index) a list of annotation dictionaries, in which "@P<n>" stands for page n's reference.
+export function textPdf(pages, { annots = {} } = {}) {
   const objects = [];
   const add = (body) => objects.push(body) && objects.length;
   const catalog = add(null);
   const pagesObj = add(null);
   const font = add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
   const kids = [];
+  const pageBodies = [];
   for (const lines of pages) {
     const ops = lines.map((line, i) => `BT /F1 ${FONT_SIZE} Tf ${LINE_X} ${FIRST_BASELINE - LINE_STEP * i} Td (${escape(line)}) Tj ET`).join("\n");
     const content = add(`<< /Length ${Buffer.byteLength(ops)} >>\nstream\n${ops}\nendstream`);
-    kids.push(add(`<< /Type /Page /Parent ${pagesObj} 0 R /MediaBox [0 0 ${PAGE.width} ${PAGE.height}] /Resources << /Font << /F1 ${font} 0 R >> >> /Contents ${content} 0 R >>`));
+    kids.push(add(null));
+    pageBodies.push(`/Type /Page /Parent ${pagesObj} 0 R /MediaBox [0 0 ${PAGE.width} ${PAGE.height}] /Resources << /Font << /F1 ${font} 0 R >> >> /Contents ${content} 0 R`);
   }
+  pageBodies.forEach((body, i) => {
+    const list = (annots[i] ?? []).map((a) => `${add(a.replace(/@P(\d+)/g, (_, n) => `${kids[Number(n)]} 0 R`))} 0 R`);
+    objects[kids[i] - 1] = `<< ${body}${list.length ? ` /Annots [${list.join(" ")}]` : ""} >>`;
+  });
   objects[catalog - 1] = `<< /Type /Catalog /Pages ${pagesObj} 0 R >>`;
   objects[pagesObj - 1] = `<< /Type /Pages /Kids [${kids.map((k) => `${k} 0 R`).join(" ")}] /Count ${kids.length} >>`;
   let out = "%PDF-1.7\n%\xe2\xe3\xcf\xd3\n";
@@ -40,7 +47,7 @@ export function textPdf(pages) {
   return Buffer.from(out, "latin1");
 }
 
-export function writeTextPdf(file, pages) {
-  fs.writeFileSync(file, textPdf(pages));
+export function writeTextPdf(file, pages, options) {
+  fs.writeFileSync(file, textPdf(pages, options));
   return file;
 }

@@ -4,14 +4,14 @@
 import { PdfAnnotationSubtype, PdfZoomMode, type PdfAnnotationObject, type PdfLinkTarget } from "@embedpdf/models";
 import { useAnnotationCapability } from "@embedpdf/plugin-annotation/react";
 import { useScroll } from "@embedpdf/plugin-scroll/react";
-import { useEffect, useMemo, useState } from "react";
+import { useEffect, useMemo, useRef, useState } from "react";
 import { showDialog, showToast } from "../../dialogs/dialogStore";
 import { translate, useT } from "../../i18n/i18n";
 import { platform } from "../../platform";
 import { BUBBLE_SHAPES, isOwnBubble, isOwnLink, type BubbleShape } from "../extraData";
 import { EmptyTextCleanup } from "./cleanup";
 import { askLinkTarget, followLink, proposedPage, targetPage, targetUri, type TargetAnswer } from "./links";
-import { ownKindsEvents } from "./ownKindsEvents";
+import { clearViewerEditing, ownKindsEvents, updateAnnotationSafely } from "./ownKindsEvents";
 import { BUBBLE_TOOL_ID, LINK_TOOL_ID, TAG_TOOL_ID } from "./tools";
 
 // Tools that draw over existing annotations: their frames take no pointer events meanwhile.
@@ -67,6 +67,8 @@ export function OwnKinds({ documentId, active, pageCount }: { documentId: string
   const { provides: scroll } = useScroll(documentId);
   const scope = useMemo(() => provides?.forDocument(documentId) ?? null, [provides, documentId]);
   const toolId = useActiveToolId(documentId);
+  const activeRef = useRef(active);
+  activeRef.current = active;
 
   // View mode follows links; while a tool is active (annotating) a click selects them.
   useEffect(() => {
@@ -98,6 +100,25 @@ export function OwnKinds({ documentId, active, pageCount }: { documentId: string
     [documentId, scroll],
   );
 
+  // After an edit of an own text ends, the viewer's edit mode is cleared unless another annotation
+  // was selected meanwhile (which clears it by itself).
+  useEffect(
+    () =>
+      ownKindsEvents.listen((event) => {
+        if (event.documentId !== documentId || event.type !== "editEnded") return;
+        setTimeout(() => {
+          // With a tool active the press would draw: the next real press clears it instead.
+          if (!activeRef.current || !scope || scope.getActiveTool()) return;
+          const selected = scope.getSelectedAnnotationIds();
+          if (selected.length === 0 || (selected.length === 1 && selected[0] === event.id)) {
+            if (document.activeElement instanceof HTMLElement && document.activeElement.isContentEditable) return;
+            clearViewerEditing(event.element);
+          }
+        }, 150);
+      }),
+    [documentId, scope],
+  );
+
   // A new own link without a target asks for one (once); cancelling removes the link.
   useEffect(() => {
     if (!scope) return;
@@ -127,7 +148,7 @@ export function OwnKinds({ documentId, active, pageCount }: { documentId: string
         }).then((answer) => {
           if (!scope.getAnnotationById(a.id)) return;
           if (!answer) scope.deleteAnnotation(a.pageIndex, a.id);
-          else scope.updateAnnotation(a.pageIndex, a.id, { target: targetOf(answer) } as Partial<PdfAnnotationObject>);
+          else updateAnnotationSafely(scope, a.pageIndex, a.id, { target: targetOf(answer) } as Partial<PdfAnnotationObject>);
         });
       }, 0);
     });

@@ -4,7 +4,7 @@ import { useDocumentState } from "@embedpdf/core/react";
 import type { PdfFreeTextAnnoObject } from "@embedpdf/models";
 import { useAnnotationCapability, type AnnotationRendererProps } from "@embedpdf/plugin-annotation/react";
 import { useEffect, useRef, type KeyboardEvent as ReactKeyboardEvent } from "react";
-import { ownKindsEvents } from "./ownKindsEvents";
+import { clearViewerEditing, ownKindsEvents, updateAnnotationSafely } from "./ownKindsEvents";
 import { autoSize, committedText, LINE_FACTOR } from "./text";
 
 let canvas: HTMLCanvasElement | null = null;
@@ -97,8 +97,8 @@ export function OwnTextBox({ annotation, currentObject: a, isSelected, isEditing
     if (!editing.current || !scope) return;
     editing.current = false;
     const text = committedText(editor.current?.innerText ?? "");
-    scope.updateAnnotation(pageIndex, id, { contents: text, rect: a.rect } as Partial<PdfFreeTextAnnoObject>);
-    ownKindsEvents.emit({ type: "editEnded", documentId });
+    updateAnnotationSafely(scope, pageIndex, id, { contents: text, rect: a.rect } as Partial<PdfFreeTextAnnoObject>);
+    ownKindsEvents.emit({ type: "editEnded", documentId, id, element: editor.current });
   };
 
   // A box removed or deselected while edited keeps what was typed.
@@ -113,8 +113,9 @@ export function OwnTextBox({ annotation, currentObject: a, isSelected, isEditing
     if (e.key === "Escape" && !e.nativeEvent.isComposing) {
       e.preventDefault();
       commit();
-      editor.current?.blur();
-      scope?.deselectAnnotation();
+      const element = editor.current;
+      element?.blur();
+      clearViewerEditing(element);
     }
   };
 

@@ -1,8 +1,9 @@
 // What the own-kind renderers tell the document view (a link to follow, an edit that ended), and
 // whether a document's view is in annotate mode.
-import type { PdfLinkTarget } from "@embedpdf/models";
+import type { PdfAnnotationObject, PdfLinkTarget } from "@embedpdf/models";
+import type { AnnotationScope } from "@embedpdf/plugin-annotation";
 
-export type OwnKindsEvent = { type: "followLink"; documentId: string; target: PdfLinkTarget | undefined } | { type: "editEnded"; documentId: string };
+export type OwnKindsEvent = { type: "followLink"; documentId: string; target: PdfLinkTarget | undefined } | { type: "editEnded"; documentId: string; id: string; element: Element | null };
 
 type Listener = (event: OwnKindsEvent) => void;
 
@@ -27,3 +28,30 @@ export const ownKindsEvents = {
     return modes.get(documentId)?.() ?? false;
   },
 };
+
+// The viewer keeps the last edited text in edit mode until its page layer is pressed (and swallows
+// that press): press the layer of the page holding `element` at its top left corner.
+export function clearViewerEditing(element: Element | null): void {
+  const layer = element?.closest(".tv-page")?.firstElementChild;
+  if (!layer) return;
+  const box = layer.getBoundingClientRect();
+  const init = { bubbles: true, cancelable: true, clientX: box.left + 1, clientY: box.top + 1, button: 0, pointerId: 1, isPrimary: true, pointerType: "mouse" };
+  layer.dispatchEvent(new PointerEvent("pointerdown", init));
+  layer.dispatchEvent(new PointerEvent("pointerup", init));
+}
+
+// Updates an annotation; when it is still being created, once more after its creation was written:
+// the viewer writes a creation that is under way with the fields it had when it started and then
+// counts a change made meanwhile as written too.
+export function updateAnnotationSafely(scope: AnnotationScope, pageIndex: number, id: string, patch: Partial<PdfAnnotationObject>): void {
+  const before = scope.getAnnotationById(id)?.commitState;
+  scope.updateAnnotation(pageIndex, id, patch);
+  if (before !== "new") return;
+  const off = scope.onStateChange(() => {
+    const tracked = scope.getAnnotationById(id);
+    if (!tracked) return off();
+    if (tracked.commitState !== "synced") return;
+    off();
+    scope.updateAnnotation(pageIndex, id, patch);
+  });
+}

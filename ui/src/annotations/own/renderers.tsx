@@ -17,7 +17,7 @@ import { bubbleShapeOf, isOwnBubble, isOwnLink, isOwnText, measureDataOf } from 
 import { bubbleGeometry, bubbleTextHeight, growBody, readBubble, type Body } from "./bubble";
 import { polylinePath, svgPath, type Path } from "./geometry";
 import { isDashed, lineEndingGlyphs, linePointsOf, needsOwnLineDrawing } from "./lines";
-import { ownKindsEvents } from "./ownKindsEvents";
+import { clearViewerEditing, ownKindsEvents, updateAnnotationSafely } from "./ownKindsEvents";
 import { targetPage, targetUri } from "./links";
 import type { BubblePreviewData } from "./tools";
 import { committedText } from "./text";
@@ -113,15 +113,16 @@ function BubbleView({ annotation, currentObject, isSelected, isEditing, scale, p
       const geo = bubbleGeometry(shape, grown, stored.tip, strokeWidth);
       Object.assign(patch, { rect: geo.rect, rectangleDifferences: geo.rectangleDifferences, calloutLine: geo.calloutLine });
     }
-    scope?.updateAnnotation(pageIndex, annotation.object.id, patch);
-    ownKindsEvents.emit({ type: "editEnded", documentId });
+    if (scope) updateAnnotationSafely(scope, pageIndex, annotation.object.id, patch);
+    ownKindsEvents.emit({ type: "editEnded", documentId, id: annotation.object.id, element: editor.current });
   };
 
   const onKeyDown = (e: ReactKeyboardEvent<HTMLDivElement>) => {
     if (e.key === "Escape" && !e.nativeEvent.isComposing) {
       e.preventDefault();
-      editor.current?.blur();
-      scope?.deselectAnnotation();
+      const element = editor.current;
+      element?.blur();
+      clearViewerEditing(element);
     }
   };
 

@@ -164,7 +164,7 @@ const circleFactory: HandlerFactory<PdfCircleAnnoObject> = {
       onPointerDown(pos, evt) {
         const p = clampToPage(pos, width, height);
         if (gesture.press(p) === "finish") commit(p);
-        (evt.target as { setPointerCapture?: (id: number) => void } | null)?.setPointerCapture?.((evt as { pointerId?: number }).pointerId ?? 0);
+        evt.setPointerCapture?.();
       },
       onPointerMove(pos) {
         const p = clampToPage(pos, width, height);
@@ -211,9 +211,10 @@ const bubbleFactory: HandlerFactory<PdfFreeTextAnnoObject> = {
     const shapeOf = (): BubbleShape => ((defaults().custom as { tvBubble?: BubbleShape } | undefined)?.tvBubble ?? "roundRect");
     const bodyAt = (pos: Pt): Body => (dragging && press ? dragBody(press, pos, width, height) : clickBody(press ?? pos, width, height));
     return {
-      onPointerDown(pos) {
+      onPointerDown(pos, evt) {
         press = clampToPage(pos, width, height);
         dragging = false;
+        evt.setPointerCapture?.();
       },
       onPointerMove(pos) {
         if (!press) return;

@@ -1,0 +1,256 @@
+// The editor's own annotation kinds in the real window: bubbles of each shape, text boxes, sticky
+// tags, lines and arrows with scaled heads, polylines, polygons, ellipses and links are drawn, typed
+// into, saved, reopened and drawn by their own renderers again; other viewers (pdftoppm) draw them
+// from the appearance streams the save wrote.
+import assert from "node:assert/strict";
+import { execFileSync } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import { describe, test } from "node:test";
+import { launch, tempDir } from "./lib/app.mjs";
+import {
+  clickDialogButton,
+  ctrlKey,
+  dialogTitle,
+  dismissToasts,
+  openThroughDialog,
+  selectLine,
+  waitFor,
+  waitForPage,
+  waitForToast,
+} from "./lib/documents.mjs";
+import { decodePng } from "./lib/png.mjs";
+import { PAGE, writeTextPdf } from "./lib/text_pdf.mjs";
+
+const screenshotDir = path.resolve(process.env.TAVLENDO_BUILD_DIR ?? "build", "e2e-screenshots");
+const EN = { LANGUAGE: "en_US" };
+
+async function saveScreenshot(app, name) {
+  fs.mkdirSync(screenshotDir, { recursive: true });
+  const png = await app.screenshot();
+  fs.writeFileSync(path.join(screenshotDir, name), png);
+  return decodePng(png);
+}
+
+// The annotation dictionaries of a file, read with qpdf: subtype, rectangle, extra data and the
+// dictionary itself.
+function annotations(file) {
+  const json = JSON.parse(execFileSync("qpdf", ["--json=2", "--json-key=qpdf", file], { maxBuffer: 64 << 20 }).toString());
+  return Object.values(json.qpdf[1])
+    .map((o) => o.value)
+    .filter((v) => v && typeof v === "object" && v["/Type"] === "/Annot")
+    .map((v) => {
+      const raw = v["/EPDFCustom"];
+      let custom = {};
+      if (typeof raw === "string" && raw.startsWith("u:") && raw.length > 2) custom = JSON.parse(raw.slice(2));
+      if (typeof raw === "string" && raw.startsWith("b:feff")) custom = JSON.parse(Buffer.from(raw.slice(6), "hex").swap16().toString("utf16le"));
+      return { subtype: v["/Subtype"], rect: v["/Rect"], custom, dict: v };
+    });
+}
+
+// A page of the document in the window: its box in viewport pixels and the zoom.
+async function pageBox(app, id, pageIndex = 0) {
+  return waitFor(
+    app,
+    `(() => { const p = document.querySelector('.tv-page[data-tv-document-id="${id}"][data-page-index="${pageIndex}"]');
+      if (!p) return null; const r = p.getBoundingClientRect();
+      return r.top >= 0 && r.bottom <= innerHeight + 1 ? { x: r.left, y: r.top, w: r.width, h: r.height } : null; })()`,
+    10000,
+    `page ${pageIndex} fully in view`,
+  ).then((b) => ({ ...b, scale: b.w / PAGE.width }));
+}
+
+const move = (x, y, duration = 30) => ({ type: "pointerMove", duration, origin: "viewport", x: Math.round(x), y: Math.round(y) });
+
+function pointer(app, actions) {
+  return app.performActions([{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }]).then(() => app.releaseActions());
+}
+
+// Page points to viewport pixels.
+const at = (box, x, y) => [box.x + x * box.scale, box.y + y * box.scale];
+
+async function drag(app, box, from, to) {
+  const [x0, y0] = at(box, ...from);
+  const [x1, y1] = at(box, ...to);
+  await pointer(app, [move(x0, y0), { type: "pointerDown", button: 0 }, move((x0 + x1) / 2, (y0 + y1) / 2), move(x1, y1), { type: "pointerUp", button: 0 }]);
+}
+
+async function click(app, box, p) {
+  const [x, y] = at(box, ...p);
+  await pointer(app, [move(x, y), { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }]);
+}
+
+async function doubleClick(app, box, p) {
+  const [x, y] = at(box, ...p);
+  await pointer(app, [move(x, y), { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }, { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }]);
+}
+
+async function chooseTool(app, id) {
+  const button = await app.findElement(`[data-testid="tool:${id}"]`);
+  if ((await app.execute(`return document.querySelector('[data-testid="tool:${id}"]').getAttribute("aria-pressed")`)) !== "true") await button.click();
+  await waitFor(app, `document.querySelector('[data-testid="tool:${id}"]').getAttribute("aria-pressed") === "true"`, 5000, `tool ${id} active`);
+}
+
+function count(app, selector) {
+  return app.execute(`return document.querySelectorAll(${JSON.stringify(selector)}).length`);
+}
+
+// Types into the focused editor the way an input method does (the driver cannot type Japanese).
+async function typeText(app, text) {
+  await waitFor(app, `document.activeElement && document.activeElement.isContentEditable`, 10000, "an editor with the focus");
+  await app.execute(`document.execCommand("insertText", false, ${JSON.stringify(text)})`);
+}
+
+async function escape(app) {
+  await app.performActions([{ type: "key", id: "keys", actions: [{ type: "keyDown", value: "\uE00C" }, { type: "keyUp", value: "\uE00C" }] }]);
+  await app.releaseActions();
+}
+
+async function annotationCount(app) {
+  return app.execute(`return document.querySelectorAll('.tv-annotation-layer > [data-no-interaction]').length`);
+}
+
+// Dark pixels of a rendering inside a PDF rectangle (x0 y0 x1 y1 from the page's bottom).
+function darkInside(image, rect, dpi) {
+  const s = dpi / 72;
+  const [x0, y0, x1, y1] = rect.map(Number);
+  let dark = 0;
+  for (let y = Math.floor((PAGE.height - y1) * s); y < Math.ceil((PAGE.height - y0) * s); y++) {
+    for (let x = Math.floor(x0 * s); x < Math.ceil(x1 * s); x++) {
+      if (x < 0 || y < 0 || x >= image.width || y >= image.height) continue;
+      const i = (y * image.width + x) * image.channels;
+      if (image.pixels[i] + image.pixels[i + 1] + image.pixels[i + 2] < 600) dark++;
+    }
+  }
+  return dark;
+}
+
+function render(file, name) {
+  const prefix = path.join(screenshotDir, name);
+  fs.mkdirSync(screenshotDir, { recursive: true });
+  execFileSync("pdftoppm", ["-r", "72", "-f", "1", "-l", "1", "-singlefile", "-png", file, prefix]);
+  return decodePng(fs.readFileSync(`${prefix}.png`));
+}
+
+async function save(app, name) {
+  await ctrlKey(app, "s");
+  await waitForToast(app, new RegExp(`^Saved ${name.replace(".", "\\.")}`));
+  await dismissToasts(app);
+}
+
+describe("own annotation kinds", () => {
+  test("each kind is drawn, typed into, saved, reopened and drawn again by its own renderer", async () => {
+    const home = tempDir("own-kinds");
+    const file = writeTextPdf(path.join(home, "kinds.pdf"), [["Own kinds"], ["Second page"]]);
+    const app = await launch({ home, env: EN });
+    try {
+      await openThroughDialog(app, [file]);
+      const id = await waitForPage(app);
+      const box = await pageBox(app, id);
+
+      // Bubbles: a dragged one typed into in Japanese, then one of each other shape by a click.
+      await chooseTool(app, "bubble:roundRect");
+      await drag(app, box, [300, 60], [440, 120]);
+      await typeText(app, "日本語の吹き出し");
+      await escape(app);
+      for (const [shape, p] of [["rect", [40, 130]], ["oval", [220, 130]], ["cloud", [400, 150]]]) {
+        await chooseTool(app, `bubble:${shape}`);
+        await click(app, box, p);
+        await waitFor(app, `document.querySelector('[data-testid="tv-bubble"][data-shape="${shape}"]')`, 10000, `a ${shape} bubble`);
+        await typeText(app, shape);
+        await escape(app);
+      }
+      await waitFor(app, `document.querySelectorAll('[data-testid="tv-bubble"]').length === 4`, 10000, "four bubbles");
+
+      // A text box and a sticky tag, each made by a click and typed into.
+      await chooseTool(app, "freeText");
+      await click(app, box, [60, 300]);
+      await typeText(app, "テキストボックス");
+      await escape(app);
+      await chooseTool(app, "tag");
+      await click(app, box, [320, 300]);
+      await typeText(app, "付箋メモ");
+      await escape(app);
+      await waitFor(app, `document.querySelectorAll('[data-testid="tv-text"]').length === 2`, 10000, "a text box and a tag");
+
+      // An arrow and a line with heads of size 1.5; the slightly slanted drag snaps to horizontal.
+      await app.execute(`const s = document.querySelector('[data-testid="arrow-size"]'); s.value = "1.5"; s.dispatchEvent(new Event("change", { bubbles: true }));`);
+      await chooseTool(app, "lineArrow");
+      await drag(app, box, [60, 400], [260, 405]);
+      await waitFor(app, `document.querySelectorAll('[data-testid="tv-own-line"]').length === 1`, 10000, "the arrow drawn by the editor");
+      await chooseTool(app, "line");
+      await drag(app, box, [60, 440], [260, 470]);
+
+      // A polyline finished by a double click, a polygon closed near its first point.
+      await chooseTool(app, "polyline");
+      await click(app, box, [320, 400]);
+      await click(app, box, [400, 430]);
+      await doubleClick(app, box, [480, 400]);
+      await chooseTool(app, "polygon");
+      await click(app, box, [320, 470]);
+      await click(app, box, [440, 470]);
+      await click(app, box, [380, 560]);
+      await click(app, box, [322, 471]);
+
+      // An ellipse dragged from its centre.
+      await chooseTool(app, "circle");
+      await drag(app, box, [160, 560], [200, 560]);
+
+      // A link to the second page.
+      await chooseTool(app, "link");
+      await drag(app, box, [60, 650], [220, 690]);
+      assert.equal(await dialogTitle(app), "Link target");
+      const field = await app.findElement(".tv-dialog input");
+      assert.equal(await app.execute(`return document.querySelector(".tv-dialog input").value`), "2");
+      await field.click();
+      await clickDialogButton(app, "OK");
+      await waitFor(app, `!document.querySelector(".tv-dialog")`);
+      await waitFor(app, `document.querySelectorAll('[data-testid="tv-link"]').length === 1`, 10000, "the link");
+      await app.execute(`document.activeElement && document.activeElement.blur()`);
+      await waitFor(app, `document.querySelectorAll('.tv-annotation-layer')[0].querySelectorAll(':scope > [data-no-interaction]').length === 12`, 10000, "twelve annotations");
+      await saveScreenshot(app, "own-kinds-drawn.png");
+
+      await save(app, "kinds.pdf");
+      const saved = annotations(file);
+      const by = (subtype) => saved.filter((a) => a.subtype === subtype);
+      assert.equal(by("/FreeText").length, 6);
+      assert.deepEqual(by("/FreeText").map((a) => a.custom.tvBubble).filter(Boolean).sort(), ["cloud", "oval", "rect", "roundRect"]);
+      assert.equal(by("/FreeText").filter((a) => a.custom.tvTag === true).length, 1);
+      assert.ok(by("/FreeText").every((a) => "tvFont" in a.custom));
+      assert.deepEqual(by("/Line").map((a) => a.custom.tvArrow), [1.5, 1.5]);
+      assert.equal(by("/PolyLine").length, 1);
+      assert.equal(by("/Polygon").length, 1);
+      assert.equal(by("/Circle").length, 1);
+      assert.equal(by("/Link").length, 1);
+      assert.equal(by("/Link")[0].custom.tvLink, true);
+      const arrow = by("/Line").find((a) => a.dict["/LE"]);
+      assert.ok(arrow, "the arrow keeps its line endings");
+      const [, ay0, , ay1] = arrow.dict["/L"];
+      assert.equal(ay0, ay1, "the arrow snapped to horizontal");
+
+      // Another viewer draws every kind from the rebuilt appearances.
+      const image = render(file, "own-kinds-pdftoppm");
+      for (const a of saved) {
+        if (a.subtype === "/Link") continue;
+        assert.ok(darkInside(image, a.rect, 72) > 0, `${a.subtype} ${JSON.stringify(a.custom)} drawn by pdftoppm`);
+      }
+
+      // Reopened, each kind is drawn by its own renderer again.
+      await ctrlKey(app, "w");
+      await waitFor(app, `window.__tvDocuments().docs.length === 0`);
+      await openThroughDialog(app, [file]);
+      const again = await waitForPage(app);
+      await waitFor(app, `document.querySelectorAll('[data-testid="tv-bubble"]').length === 4`, 15000, "four bubbles after reopening");
+      assert.equal(await count(app, '[data-testid="tv-text"]'), 2);
+      assert.equal(await count(app, '[data-testid="tv-own-line"]'), 1);
+      assert.equal(await count(app, '[data-testid="tv-link"]'), 1);
+      const texts = await app.execute(`return [...document.querySelectorAll('.tv-bubble-text, .tv-ft span')].map((e) => e.textContent)`);
+      for (const t of ["日本語の吹き出し", "テキストボックス", "付箋メモ"]) assert.ok(texts.includes(t), `${t} in ${texts}`);
+      await pageBox(app, again);
+      await saveScreenshot(app, "own-kinds-reopened.png");
+    } finally {
+      await saveScreenshot(app, "own-kinds-last.png").catch(() => undefined);
+      await app.stop();
+    }
+  });
+});
