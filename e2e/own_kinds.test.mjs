@@ -253,4 +253,117 @@ describe("own annotation kinds", () => {
       await app.stop();
     }
   });
+
+  test("an empty text box made by a click goes; a long line near the right edge stops 4 pt before it and wraps", async () => {
+    const home = tempDir("own-text");
+    const file = writeTextPdf(path.join(home, "text.pdf"), [["Text boxes"]]);
+    const app = await launch({ home, env: EN });
+    try {
+      await openThroughDialog(app, [file]);
+      const id = await waitForPage(app);
+      const box = await pageBox(app, id);
+
+      await chooseTool(app, "freeText");
+      await click(app, box, [100, 200]);
+      await waitFor(app, `document.querySelectorAll('[data-testid="tv-text"]').length === 1`, 10000, "the new text box");
+      await escape(app);
+      const started = Date.now();
+      await waitFor(app, `document.querySelectorAll('[data-testid="tv-text"]').length === 0`, 5000, "the empty box removed");
+      assert.ok(Date.now() - started < 3000, "removed about 0.8 s after it was made");
+
+      await click(app, box, [480, 300]);
+      await typeText(app, "A long line of text typed near the right edge of the page");
+      const size = await waitFor(
+        app,
+        `(() => { const e = document.querySelector('[data-testid="tv-text"]').getBoundingClientRect();
+          return e.height > 30 * ${box.scale} ? { right: (e.right - ${box.x}) / ${box.scale}, h: e.height / ${box.scale} } : null; })()`,
+        10000,
+        "the box wrapped onto more lines",
+      );
+      await saveScreenshot(app, "own-kinds-text-wrap.png");
+      assert.ok(Math.abs(size.right - (PAGE.width - 4)) < 1.5, `right edge ${size.right} 4 pt before the page's`);
+      await escape(app);
+      await save(app, "text.pdf");
+      const [saved] = annotations(file).filter((a) => a.subtype === "/FreeText");
+      const [, y0, x1, y1] = saved.rect.map(Number);
+      assert.ok(Math.abs(x1 - (PAGE.width - 4)) < 1.5, `saved rectangle ${saved.rect}`);
+      assert.ok(y1 - y0 > 30, `saved rectangle ${saved.rect} holds the wrapped lines`);
+    } finally {
+      await app.stop();
+    }
+  });
+
+  test("underlining the same words again puts each new underline 3.5 pt lower", async () => {
+    const home = tempDir("own-underline");
+    const file = writeTextPdf(path.join(home, "under.pdf"), [["Underline these words"]]);
+    const app = await launch({ home, env: EN });
+    try {
+      await openThroughDialog(app, [file]);
+      const id = await waitForPage(app);
+      // Once from the selection menu, once with the underline tool over the first underline.
+      await selectLine(app, id, 0, 0, 9);
+      await (await app.findElement('[data-testid="markup-underline"]')).click();
+      await waitFor(app, `document.querySelectorAll('.tv-annotation-layer > [data-no-interaction]').length === 1`, 10000, "underline 1");
+      await chooseTool(app, "underline");
+      for (let i = 1; i < 3; i++) {
+        await selectLine(app, id, 0, 0, 9);
+        await waitFor(app, `document.querySelectorAll('.tv-annotation-layer > [data-no-interaction]').length >= ${i + 1}`, 10000, `underline ${i + 1}`);
+      }
+      await save(app, "under.pdf");
+      const lines = annotations(file).filter((a) => a.subtype === "/Underline");
+      assert.ok(lines.length >= 3);
+      // Each underline of the same words sits 3.5 below the one before.
+      const bottoms = lines.map((a) => Math.min(...a.dict["/QuadPoints"].filter((_, i) => i % 2 === 1).map(Number))).sort((a, b) => b - a);
+      for (let i = 1; i < bottoms.length; i++) assert.ok(Math.abs(bottoms[i - 1] - bottoms[i] - 3.5) < 0.01, `bottoms ${bottoms}`);
+    } finally {
+      await saveScreenshot(app, "own-kinds-underline.png").catch(() => undefined);
+      await app.stop();
+    }
+  });
+
+  test("links: a web address opens after the question, an unsafe one is refused, a page link scrolls there", async () => {
+    const home = tempDir("own-links");
+    const link = (rect, action) => `<< /Type /Annot /Subtype /Link /Rect [${rect}] /Border [0 0 0] ${action} >>`;
+    const file = writeTextPdf(path.join(home, "links.pdf"), [["Links"], ["Second page"], ["Third page"]], {
+      annots: {
+        0: [
+          link("72 600 272 640", "/A << /S /URI /URI (https://example.com/docs?q=1) >>"),
+          link("72 500 272 540", "/A << /S /URI /URI (javascript:alert\\(1\\)) >>"),
+          link("72 400 272 440", "/Dest [@P2 /Fit]"),
+          link("72 300 272 340", "/A << /S /Launch /F (calc.exe) >>"),
+        ],
+      },
+    });
+    const app = await launch({ home, env: EN });
+    try {
+      await openThroughDialog(app, [file]);
+      const id = await waitForPage(app);
+      await waitFor(app, `document.querySelectorAll('[data-testid="tv-link"]').length === 4`, 15000, "four links");
+      const box = await pageBox(app, id);
+      const y = (top) => PAGE.height - top + 20;
+
+      await click(app, box, [150, y(640)]);
+      assert.equal(await dialogTitle(app), "Open the web page?");
+      const message = await app.execute(`return document.querySelector(".tv-dialog").textContent`);
+      assert.ok(message.includes("https://example.com/docs?q=1"), message);
+      await saveScreenshot(app, "own-kinds-link-question.png");
+      await clickDialogButton(app, "Open");
+      const log = path.join(app.testDir, "opener.log");
+      await waitFor(app, `true`);
+      for (let i = 0; i < 100 && !(fs.existsSync(log) && fs.readFileSync(log, "utf8").includes("url:")); i++) await new Promise((r) => setTimeout(r, 100));
+      assert.deepEqual(fs.readFileSync(log, "utf8").trim().split("\n"), ["url:https://example.com/docs?q=1"]);
+
+      await click(app, box, [150, y(540)]);
+      await waitForToast(app, /not safe/);
+      await click(app, box, [150, y(340)]);
+      await waitForToast(app, /cannot be followed/);
+      assert.deepEqual(fs.readFileSync(log, "utf8").trim().split("\n"), ["url:https://example.com/docs?q=1"], "nothing else was opened");
+
+      await click(app, box, [150, y(440)]);
+      await waitFor(app, `document.querySelector('[data-testid="page-box"]').value === "3"`, 10000, "page 3 shown");
+    } finally {
+      await app.stop();
+    }
+  });
 });
+

@@ -1,7 +1,7 @@
 // One open document: loading, password and failure states, the toolbar, the pages with their
 // layers and the text selection menu, the search panel, and the document's keys.
 import { useDocumentState } from "@embedpdf/core/react";
-import { PdfAnnotationSubtype, PdfBlendMode, PdfErrorCode, uuidV4, type Rect, type SearchResult } from "@embedpdf/models";
+import { PdfAnnotationSubtype, PdfBlendMode, PdfErrorCode, uuidV4, type SearchResult } from "@embedpdf/models";
 import { AnnotationLayer, useAnnotationCapability } from "@embedpdf/plugin-annotation/react";
 import { useHistoryCapability } from "@embedpdf/plugin-history/react";
 import { PagePointerProvider } from "@embedpdf/plugin-interaction-manager/react";
@@ -36,7 +36,7 @@ import { useCallback, useEffect, useRef, useState, type KeyboardEvent as ReactKe
 import { useStore } from "zustand";
 import { OwnKinds, OwnToolButtons, useAnnotationLayerClass } from "../annotations/own/OwnKinds";
 import { ownRenderers } from "../annotations/own/renderers";
-import { stepUnderline } from "../annotations/own/underline";
+import { stepUnderline, underlineSegments, unionRect } from "../annotations/own/underline";
 import { showToast } from "../dialogs/dialogStore";
 import type { DocumentActions } from "../documents/actions";
 import { errorDetail } from "../documents/actions";
@@ -56,14 +56,6 @@ export const MARKUP_STYLES = {
 } as const;
 
 export type MarkupKind = keyof typeof MARKUP_STYLES;
-
-function unionRect(rects: Rect[]): Rect {
-  const left = Math.min(...rects.map((r) => r.origin.x));
-  const top = Math.min(...rects.map((r) => r.origin.y));
-  const right = Math.max(...rects.map((r) => r.origin.x + r.size.width));
-  const bottom = Math.max(...rects.map((r) => r.origin.y + r.size.height));
-  return { origin: { x: left, y: top }, size: { width: right - left, height: bottom - top } };
-}
 
 interface ViewProps {
   documentId: string;
@@ -493,15 +485,7 @@ function TextSelectionMenu({ documentId, menuWrapperProps, placement, selected }
     for (const part of scope.getFormattedSelection()) {
       if (part.segmentRects.length === 0) continue;
       // A new underline steps below earlier underlines of the same words.
-      const segmentRects =
-        kind === "underline"
-          ? stepUnderline(
-              part.segmentRects,
-              notes
-                .getAnnotations({ pageIndex: part.pageIndex })
-                .flatMap((a) => (a.object.type === PdfAnnotationSubtype.UNDERLINE ? ((a.object as { segmentRects?: Rect[] }).segmentRects ?? []) : [])),
-            )
-          : part.segmentRects;
+      const segmentRects = kind === "underline" ? stepUnderline(part.segmentRects, underlineSegments(notes.getAnnotations({ pageIndex: part.pageIndex }))) : part.segmentRects;
       notes.createAnnotation(part.pageIndex, {
         id: uuidV4(),
         type: style.type,

@@ -73,7 +73,11 @@ export function OwnKinds({ documentId, active, pageCount }: { documentId: string
   // View mode follows links; while a tool is active (annotating) a click selects them.
   useEffect(() => {
     ownKindsEvents.setAnnotating(documentId, () => scope?.getActiveTool() != null);
-    return () => ownKindsEvents.setAnnotating(documentId, null);
+    ownKindsEvents.setScope(documentId, scope);
+    return () => {
+      ownKindsEvents.setAnnotating(documentId, null);
+      ownKindsEvents.setScope(documentId, null);
+    };
   }, [documentId, scope]);
 
   useEffect(
@@ -260,6 +264,7 @@ export function OwnToolButtons({ documentId }: { documentId: string }) {
     { id: TAG_TOOL_ID, tool: TAG_TOOL_ID, label: t("updates.sticky") },
     { id: LINK_TOOL_ID, tool: LINK_TOOL_ID, label: t("updates.link") },
     { id: "freeText", tool: "freeText", label: t("viewer.textTool") },
+    { id: "underline", tool: "underline", label: t("viewer.underline") },
     { id: "line", tool: "line", label: t("updates.line") },
     { id: "lineArrow", tool: "lineArrow", label: t("updates.arrow") },
     { id: "polyline", tool: "polyline", label: t("updates.polyline") },

@@ -9,6 +9,7 @@ type Listener = (event: OwnKindsEvent) => void;
 
 const listeners = new Set<Listener>();
 const modes = new Map<string, () => boolean>();
+const scopes = new Map<string, AnnotationScope>();
 
 export const ownKindsEvents = {
   emit(event: OwnKindsEvent): void {
@@ -26,6 +27,14 @@ export const ownKindsEvents = {
   },
   isAnnotating(documentId: string): boolean {
     return modes.get(documentId)?.() ?? false;
+  },
+  // The annotations of a document's view, for the tools' handlers (which the viewer gives none).
+  setScope(documentId: string, scope: AnnotationScope | null): void {
+    if (scope) scopes.set(documentId, scope);
+    else scopes.delete(documentId);
+  },
+  scopeOf(documentId: string): AnnotationScope | undefined {
+    return scopes.get(documentId);
   },
 };
 

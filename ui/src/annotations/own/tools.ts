@@ -14,13 +14,22 @@ import {
   type PdfFreeTextAnnoObject,
   type Position,
 } from "@embedpdf/models";
-import { AnnotationPlugin, type AnnotationTool, type AnnotationToolOverride, type HandlerContext, type HandlerFactory } from "@embedpdf/plugin-annotation";
+import {
+  AnnotationPlugin,
+  type AnnotationTool,
+  type AnnotationToolOverride,
+  type HandlerContext,
+  type HandlerFactory,
+  type SelectionHandlerFactory,
+} from "@embedpdf/plugin-annotation";
 import { isOwnBubble, isStickyTag, type BubbleShape } from "../extraData";
 import { bubbleGeometry, clickBody, defaultTip, dragBody, type Body } from "./bubble";
 import type { Pt } from "./geometry";
 import { needsOwnLineDrawing, ownLineRect, type LineLike } from "./lines";
 import { clampToPage, CLICK_SLOP, closesPolygon, ellipseRadius, EllipseGesture, snap45 } from "./pointer";
 import { clickBoxSize } from "./text";
+import { ownKindsEvents } from "./ownKindsEvents";
+import { stepUnderline, underlineSegments, unionRect } from "./underline";
 
 // The viewer's own handler for an annotation type.
 function baseFactory(type: PdfAnnotationSubtype): HandlerFactory<PdfAnnotationObject> {
@@ -272,6 +281,32 @@ const bubbleFactory: HandlerFactory<PdfFreeTextAnnoObject> = {
   },
 };
 
+// Underline from a text selection: one underline per page, stepped below earlier ones there.
+const underlineSelection: SelectionHandlerFactory = {
+  toolId: "underline",
+  handle(context, selections, getText) {
+    const tool = context.getTool();
+    if (!tool) return;
+    const scope = ownKindsEvents.scopeOf(context.documentId);
+    for (const selection of selections) {
+      const id = uuidV4();
+      void getText().then((text) => {
+        const existing = scope ? underlineSegments(scope.getAnnotations({ pageIndex: selection.pageIndex })) : [];
+        const segmentRects = stepUnderline(selection.segmentRects, existing);
+        context.createAnnotation(selection.pageIndex, {
+          ...tool.defaults,
+          rect: unionRect(segmentRects),
+          segmentRects,
+          pageIndex: selection.pageIndex,
+          created: new Date(),
+          id,
+          ...(text != null && { custom: { text } }),
+        } as PdfAnnotationObject);
+      });
+    }
+  },
+};
+
 const BUBBLE_STYLE = {
   fontSize: 12,
   fontColor: "#E44234",
@@ -343,6 +378,7 @@ export function ownTools(): (AnnotationTool | AnnotationToolOverride)[] {
       clickBehavior: { enabled: true, defaultSize: { width: 120, height: 24 } },
       behavior: { deactivateToolAfterCreate: true, selectAfterCreate: false },
     },
+    { id: "underline", selectionHandler: underlineSelection },
     { id: "line", pointerHandler: lineFactory, defaults: { custom: { tvArrow: 1 } } },
     { id: "lineArrow", pointerHandler: lineFactory, defaults: { custom: { tvArrow: 1 } } },
     { id: "polyline", pointerHandler: vertexFactory(PdfAnnotationSubtype.POLYLINE), defaults: { custom: { tvArrow: 1 } } },

@@ -1,5 +1,5 @@
 // Underlines from a text selection step below earlier ones on the same words.
-import type { Rect } from "@embedpdf/models";
+import { PdfAnnotationSubtype, type Rect } from "@embedpdf/models";
 
 export const UNDERLINE_STEP = 3.5;
 
@@ -19,4 +19,17 @@ export function stepUnderline(segments: Rect[], existing: Rect[]): Rect[] {
     current = current.map((s) => ({ origin: { x: s.origin.x, y: s.origin.y + UNDERLINE_STEP }, size: s.size }));
   }
   return current;
+}
+
+// The segments of the underlines already on a page.
+export function underlineSegments(annotations: { object: { type: number; segmentRects?: Rect[] } }[]): Rect[] {
+  return annotations.flatMap((a) => (a.object.type === PdfAnnotationSubtype.UNDERLINE ? (a.object.segmentRects ?? []) : []));
+}
+
+export function unionRect(rects: Rect[]): Rect {
+  const left = Math.min(...rects.map((r) => r.origin.x));
+  const top = Math.min(...rects.map((r) => r.origin.y));
+  const right = Math.max(...rects.map((r) => r.origin.x + r.size.width));
+  const bottom = Math.max(...rects.map((r) => r.origin.y + r.size.height));
+  return { origin: { x: left, y: top }, size: { width: right - left, height: bottom - top } };
 }
