@@ -282,13 +282,32 @@ describe("own annotation kinds", () => {
       );
       await saveScreenshot(app, "own-kinds-text-wrap.png");
       assert.ok(Math.abs(size.right - (PAGE.width - 4)) < 1.5, `right edge ${size.right} 4 pt before the page's`);
+
+      // A click on the page while typing finishes that box and starts the next one there.
+      await click(app, box, [100, 500]);
+      await waitFor(app, `document.querySelectorAll('[data-testid="tv-text"]').length === 2 && document.querySelector('[data-testid="tv-text"][data-editing="true"]')`, 10000, "the next box in edit mode");
+      await typeText(app, "次の箱");
+      await escape(app);
+      await waitFor(app, `!document.querySelector('[data-testid="tv-text"][data-editing="true"]')`, 10000, "editing ended");
+
+      // One click selects a box, a second click on it edits it.
+      await chooseTool(app, "freeText");
+      await app.execute(`document.querySelector('[data-testid="tool:freeText"]').click()`);
+      await waitFor(app, `document.querySelector('[data-testid="tool:freeText"]').getAttribute("aria-pressed") === "false"`);
+      await click(app, box, [110, 505]);
+      await waitFor(app, `document.querySelector('[data-testid="tv-text"][data-selected="true"]')`, 10000, "the box selected");
+      await click(app, box, [110, 505]);
+      await waitFor(app, `document.querySelector('[data-testid="tv-text"][data-editing="true"]')`, 10000, "the box edited after a second click");
       await escape(app);
       await save(app, "text.pdf");
-      const [saved] = annotations(file).filter((a) => a.subtype === "/FreeText");
+      const texts = annotations(file).filter((a) => a.subtype === "/FreeText");
+      assert.deepEqual(texts.map((a) => a.dict["/Contents"]).sort(), ["u:A long line of text typed near the right edge of the page", "u:次の箱"]);
+      const saved = texts.find((a) => a.dict["/Contents"].startsWith("u:A long"));
       const [, y0, x1, y1] = saved.rect.map(Number);
       assert.ok(Math.abs(x1 - (PAGE.width - 4)) < 1.5, `saved rectangle ${saved.rect}`);
       assert.ok(y1 - y0 > 30, `saved rectangle ${saved.rect} holds the wrapped lines`);
     } finally {
+      await saveScreenshot(app, "own-kinds-text.png").catch(() => undefined);
       await app.stop();
     }
   });

@@ -1,17 +1,20 @@
 // What the document view runs for the own kinds: following links, asking a new link's target, the
 // clean-up of empty text boxes, the right click that finishes a polyline or polygon, the drawing
 // state of the annotation layer, and the own tools' buttons.
-import { PdfAnnotationSubtype, PdfZoomMode, type PdfAnnotationObject, type PdfLinkTarget } from "@embedpdf/models";
+import { PdfAnnotationSubtype, PdfZoomMode, uuidV4, type PdfAnnotationObject, type PdfFreeTextAnnoObject, type PdfLinkTarget } from "@embedpdf/models";
+import { useDocumentState } from "@embedpdf/core/react";
 import { useAnnotationCapability } from "@embedpdf/plugin-annotation/react";
 import { useScroll } from "@embedpdf/plugin-scroll/react";
 import { useEffect, useMemo, useRef, useState } from "react";
 import { showDialog, showToast } from "../../dialogs/dialogStore";
 import { translate, useT } from "../../i18n/i18n";
 import { platform } from "../../platform";
-import { BUBBLE_SHAPES, isOwnBubble, isOwnLink, type BubbleShape } from "../extraData";
+import { BUBBLE_SHAPES, isOwnBubble, isOwnLink, isOwnText, type BubbleShape } from "../extraData";
+import { adoptsForeignText, needsNoStroke } from "./extra";
 import { EmptyTextCleanup } from "./cleanup";
 import { askLinkTarget, followLink, proposedPage, targetPage, targetUri, type TargetAnswer } from "./links";
-import { clearViewerEditing, ownKindsEvents, updateAnnotationSafely } from "./ownKindsEvents";
+import { clearViewerEditing, ownKindsEvents, startEditing, updateAnnotationSafely } from "./ownKindsEvents";
+import { clickBoxSize } from "./text";
 import { BUBBLE_TOOL_ID, LINK_TOOL_ID, TAG_TOOL_ID } from "./tools";
 
 // Tools that draw over existing annotations: their frames take no pointer events meanwhile.
@@ -34,6 +37,9 @@ const DRAWING_TOOLS = new Set([
   "measureArea",
   "measureAngle",
 ]);
+const PLACING_TOOLS = new Set(["freeText", TAG_TOOL_ID]);
+const SECOND_CLICK_MS = 600;
+const SECOND_CLICK_PX = 4;
 const RIGHT_CLICK_FINISHES = new Set(["polyline", "polygon", "measurePerimeter", "measureArea", "measureAngle"]);
 
 export function useActiveToolId(documentId: string): string | null {
@@ -69,6 +75,9 @@ export function OwnKinds({ documentId, active, pageCount }: { documentId: string
   const toolId = useActiveToolId(documentId);
   const activeRef = useRef(active);
   activeRef.current = active;
+  const docState = useDocumentState(documentId);
+  const docRef = useRef(docState);
+  docRef.current = docState;
 
   // View mode follows links; while a tool is active (annotating) a click selects them.
   useEffect(() => {
@@ -158,6 +167,37 @@ export function OwnKinds({ documentId, active, pageCount }: { documentId: string
     });
   }, [scope, pageCount]);
 
+  // A foreign FreeText changed in more than its place becomes own text; borderless shapes lose the
+  // stroke width another program gave them, in the view only.
+  useEffect(() => {
+    if (!scope) return;
+    const offUpdates = scope.onAnnotationEvent((event) => {
+      if (event.type !== "update" || event.annotation.type !== PdfAnnotationSubtype.FREETEXT) return;
+      const original = event.annotation;
+      if (isOwnText(original) || isOwnBubble(original) || !adoptsForeignText(original, event.patch as Record<string, unknown>)) return;
+      setTimeout(() => {
+        const current = scope.getAnnotationById(original.id)?.object;
+        if (!current || isOwnText(current)) return;
+        scope.updateAnnotation(current.pageIndex, current.id, { custom: { ...(current.custom ?? {}), tvFont: null } });
+      }, 0);
+    });
+    const cleared = new Set<string>();
+    const clearStrokes = () => {
+      for (const tracked of scope.getAnnotations()) {
+        const a = tracked.object as PdfAnnotationObject & { strokeWidth?: number };
+        if (cleared.has(a.id) || !needsNoStroke(a)) continue;
+        cleared.add(a.id);
+        scope.syncAnnotationObject(a.id, { strokeWidth: 0 } as Partial<PdfAnnotationObject>);
+      }
+    };
+    clearStrokes();
+    const offState = scope.onStateChange(clearStrokes);
+    return () => {
+      offUpdates();
+      offState();
+    };
+  }, [scope]);
+
   // Empty text boxes go: those made here, and those that had text when selected.
   useEffect(() => {
     if (!scope) return;
@@ -215,6 +255,98 @@ export function OwnKinds({ documentId, active, pageCount }: { documentId: string
       cleanup.dispose();
     };
   }, [scope]);
+
+  // A second click on a selected own text or bubble starts editing it, as a double click does.
+  useEffect(() => {
+    if (!active) return;
+    let press: { x: number; y: number; at: number } | null = null;
+    const selectedOwn = (target: EventTarget | null) => {
+      const container = (target as Element | null)?.closest?.("[data-no-interaction]");
+      const own = container?.querySelector("[data-tv-own-text]");
+      return own && own.getAttribute("data-selected") === "true" && own.getAttribute("data-editing") !== "true" ? own : null;
+    };
+    const down = (e: PointerEvent) => {
+      press = e.button === 0 && selectedOwn(e.target) && (e.target as HTMLElement).closest(`[data-document-id="${CSS.escape(documentId)}"]`) ? { x: e.clientX, y: e.clientY, at: performance.now() } : null;
+    };
+    const up = (e: PointerEvent) => {
+      const p = press;
+      press = null;
+      if (!p || performance.now() - p.at > SECOND_CLICK_MS || Math.hypot(e.clientX - p.x, e.clientY - p.y) > SECOND_CLICK_PX) return;
+      const own = selectedOwn(e.target);
+      startEditing(own);
+    };
+    window.addEventListener("pointerdown", down, true);
+    window.addEventListener("pointerup", up, true);
+    return () => {
+      window.removeEventListener("pointerdown", down, true);
+      window.removeEventListener("pointerup", up, true);
+    };
+  }, [active, documentId]);
+
+  // With the text or tag tool, a press on the page while a text is edited (or one text box is
+  // selected) finishes that text and places the next box there.
+  useEffect(() => {
+    if (!active || !scope || !toolId || !PLACING_TOOLS.has(toolId)) return;
+    let busy = false;
+    const onDown = (e: PointerEvent) => {
+      if (busy || e.button !== 0 || !e.isTrusted) return;
+      const target = e.target as HTMLElement | null;
+      const page = target?.closest<HTMLElement>(`.tv-page[data-tv-document-id="${CSS.escape(documentId)}"]`);
+      if (!page || target?.isContentEditable || target?.closest("[role=menu], .tv-selection-menu")) return;
+      const frame = target?.closest("[data-no-interaction]");
+      if (frame) {
+        const own = frame.querySelector("[data-tv-own-text]");
+        if (own && own.getAttribute("data-selected") !== "true") (document.activeElement as HTMLElement | null)?.blur?.();
+        return;
+      }
+      const editor = document.activeElement instanceof HTMLElement && document.activeElement.isContentEditable ? document.activeElement : null;
+      const editedId = editor?.closest("[data-tv-own-text]")?.getAttribute("data-tv-own-text") ?? null;
+      const selected = scope.getSelectedAnnotations().filter((t) => t.object.type === PdfAnnotationSubtype.FREETEXT);
+      if (!editedId && selected.length !== 1) return;
+      const pageIndex = Number(page.dataset.pageIndex);
+      const pdfPage = docRef.current?.document?.pages[pageIndex];
+      // Rotated pages keep the viewer's own handling.
+      if (!pdfPage || pdfPage.rotation) return;
+      e.preventDefault();
+      e.stopPropagation();
+      busy = true;
+      // Finish the current text: an empty one goes.
+      const finishedId = editedId ?? selected[0].object.id;
+      editor?.blur();
+      const finished = scope.getAnnotationById(finishedId)?.object;
+      if (finished && (finished.contents ?? "").trim() === "" && !isOwnBubble(finished)) scope.deleteAnnotation(finished.pageIndex, finished.id);
+      scope.deselectAnnotation();
+      clearViewerEditing(page);
+      const box = page.getBoundingClientRect();
+      const scale = box.width / pdfPage.size.width;
+      const at = { x: (e.clientX - box.left) / scale, y: (e.clientY - box.top) / scale };
+      const toolAtPress = toolId;
+      setTimeout(() => {
+        busy = false;
+        if (scope.getActiveTool()?.id !== toolAtPress || scope.getSelectedAnnotationIds().length > 0) return;
+        const tool = scope.getActiveTool();
+        if (!tool) return;
+        const defaults = tool.defaults as Partial<PdfFreeTextAnnoObject>;
+        const { width: pageWidth, height: pageHeight } = pdfPage.size;
+        const size = clickBoxSize(defaults.fontSize ?? 12, defaults.strokeWidth ?? 0, pageWidth, pageHeight);
+        const id = uuidV4();
+        scope.createAnnotation(pageIndex, {
+          ...defaults,
+          type: PdfAnnotationSubtype.FREETEXT,
+          contents: "",
+          flags: ["print"],
+          rect: { origin: { x: Math.min(Math.max(at.x, 0), pageWidth - size.width), y: Math.min(Math.max(at.y, 0), pageHeight - size.height) }, size },
+          pageIndex,
+          id,
+          created: new Date(),
+        } as PdfFreeTextAnnoObject);
+        scope.selectAnnotation(pageIndex, id);
+        requestAnimationFrame(() => requestAnimationFrame(() => startEditing(page.querySelector(`[data-tv-own-text="${CSS.escape(id)}"]`))));
+      }, 0);
+    };
+    window.addEventListener("pointerdown", onDown, true);
+    return () => window.removeEventListener("pointerdown", onDown, true);
+  }, [active, scope, toolId, documentId]);
 
   // A right click finishes a polyline or polygon: it becomes a double click at the same place.
   useEffect(() => {

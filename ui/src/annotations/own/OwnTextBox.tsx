@@ -128,6 +128,9 @@ export function OwnTextBox({ annotation, currentObject: a, isSelected, isEditing
       className="tv-ft"
       data-tv-font={tvFont}
       data-testid="tv-text"
+      data-tv-own-text={id}
+      data-selected={isSelected}
+      data-editing={isEditing}
       style={{
         position: "absolute",
         inset: 0,

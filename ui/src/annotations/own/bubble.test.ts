@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { bubbleAnchor, bubbleGeometry, clickBody, cornerRadius, defaultTip, dragBody, growBody, readBubble } from "./bubble";
+import { bubbleAnchor, bubbleFromHandles, bubbleGeometry, bubbleHandles, clickBody, cornerRadius, defaultTip, dragBody, growBody, movedBubble, readBubble } from "./bubble";
 import { cloudOutline } from "./geometry";
 
 describe("bubbles", () => {
@@ -63,5 +63,25 @@ describe("bubbles", () => {
     const grown = growBody("oval", body, 1, 100);
     expect(grown.height).toBeGreaterThan(56);
     expect(growBody("rect", body, 1, 20)).toBe(body);
+  });
+});
+
+describe("bubble editing", () => {
+  const stored = () => bubbleGeometry("roundRect", { x: 100, y: 100, width: 140, height: 56 }, { x: 110, y: 200 }, 1);
+
+  it("moves rectangle and callout line together", () => {
+    const moved = movedBubble(stored(), 10, -5);
+    expect(readBubble({ ...stored(), ...moved }).tip).toEqual({ x: 120, y: 195 });
+    expect(moved.rect.size).toEqual(stored().rect.size);
+  });
+
+  it("rebuilds from the three handles with the body at least 30 x 20", () => {
+    const handles = bubbleHandles(stored());
+    expect(handles).toEqual([{ x: 110, y: 200 }, { x: 100, y: 100 }, { x: 240, y: 156 }]);
+    const small = bubbleFromHandles("rect", [{ x: 300, y: 300 }, { x: 100, y: 100 }, { x: 110, y: 105 }], 1);
+    const back = readBubble(small);
+    expect(back.body.width).toBeCloseTo(30, 9);
+    expect(back.body.height).toBeCloseTo(20, 9);
+    expect(back.tip).toEqual({ x: 300, y: 300 });
   });
 });

@@ -168,3 +168,35 @@ export const BUBBLE_LINE_HEIGHT = 1.18;
 export function bubbleTextHeight(lines: number, fontSize: number): number {
   return lines * fontSize * BUBBLE_LINE_HEIGHT + 1;
 }
+
+export interface StoredBubble extends BubbleSource {
+  strokeWidth?: number;
+  custom?: unknown;
+}
+
+// The stored fields of a bubble rebuilt from its body and tip (the body at least the minimum).
+export function bubbleFields(shape: BubbleShape, body: Body, tip: Pt, strokeWidth: number): BubbleFields {
+  const b = { ...body, width: Math.max(body.width, MIN_BODY.width), height: Math.max(body.height, MIN_BODY.height) };
+  const g = bubbleGeometry(shape, b, tip, strokeWidth);
+  return { rect: g.rect, rectangleDifferences: g.rectangleDifferences, calloutLine: g.calloutLine };
+}
+
+// The three handles of a bubble: tip, body top left, body bottom right.
+export function bubbleHandles(a: BubbleSource): Pt[] {
+  const { body, tip } = readBubble(a);
+  return [tip, { x: body.x, y: body.y }, { x: body.x + body.width, y: body.y + body.height }];
+}
+
+export function bubbleFromHandles(shape: BubbleShape, handles: Pt[], strokeWidth: number): BubbleFields {
+  const [tip, a, b] = handles;
+  const body = { x: Math.min(a.x, b.x), y: Math.min(a.y, b.y), width: Math.abs(b.x - a.x), height: Math.abs(b.y - a.y) };
+  return bubbleFields(shape, body, tip, strokeWidth);
+}
+
+// A bubble moved by (dx, dy): its rectangle and callout line move along.
+export function movedBubble(a: BubbleSource, dx: number, dy: number): Pick<BubbleFields, "rect" | "calloutLine"> {
+  return {
+    rect: { origin: { x: a.rect.origin.x + dx, y: a.rect.origin.y + dy }, size: a.rect.size },
+    calloutLine: (a.calloutLine ?? []).map((p) => ({ x: p.x + dx, y: p.y + dy })),
+  };
+}

@@ -64,3 +64,11 @@ export function updateAnnotationSafely(scope: AnnotationScope, pageIndex: number
     scope.updateAnnotation(pageIndex, id, patch);
   });
 }
+
+// Starts editing the own text or bubble `own` as a double click on its frame does (the viewer takes
+// double clicks on the frame's interaction layer, beside the drawing).
+export function startEditing(own: Element | null | undefined): void {
+  const frame = own?.closest("[data-no-interaction]");
+  const layer = frame ? [...frame.querySelectorAll<HTMLElement>("div")].find((d) => d.style.touchAction === "none" && d.style.outlineOffset !== "") : null;
+  layer?.dispatchEvent(new MouseEvent("dblclick", { bubbles: true, cancelable: true }));
+}

@@ -14,7 +14,7 @@ import { Paperclip } from "lucide-react";
 import { useEffect, useRef, useState, type CSSProperties, type KeyboardEvent as ReactKeyboardEvent } from "react";
 import { useT } from "../../i18n/i18n";
 import { bubbleShapeOf, isOwnBubble, isOwnLink, isOwnText, measureDataOf } from "../extraData";
-import { bubbleGeometry, bubbleTextHeight, growBody, readBubble, type Body } from "./bubble";
+import { bubbleFromHandles, bubbleGeometry, bubbleHandles, bubbleTextHeight, growBody, readBubble, type Body } from "./bubble";
 import { polylinePath, svgPath, type Path } from "./geometry";
 import { isDashed, lineEndingGlyphs, linePointsOf, needsOwnLineDrawing } from "./lines";
 import { clearViewerEditing, ownKindsEvents, updateAnnotationSafely } from "./ownKindsEvents";
@@ -152,7 +152,14 @@ function BubbleView({ annotation, currentObject, isSelected, isEditing, scale, p
     pointerEvents: isEditing ? "auto" : "none",
   };
   return (
-    <div className="tv-bubble" data-tv-font={tvFont} data-testid="tv-bubble" data-shape={shape} style={{ position: "absolute", inset: 0, overflow: "visible" }}>
+    <div
+      className="tv-bubble"
+      data-tv-font={tvFont}
+      data-testid="tv-bubble"
+      data-shape={shape}
+      data-tv-own-text={annotation.object.id}
+      data-selected={isSelected}
+      data-editing={isEditing} style={{ position: "absolute", inset: 0, overflow: "visible" }}>
       <BubbleSvg d={{ ...drawing, rect: { origin: a.rect.origin, size: a.rect.size } }} scale={scale} hit={!!onClick && !isSelected} onPointerDown={onClick as never} />
       <div style={textStyle}>
         <div
@@ -318,6 +325,10 @@ export const ownRenderers: BoxedAnnotationRenderer[] = [
     interactionDefaults: { isDraggable: true, isResizable: false, isRotatable: false },
     isDraggable: (toolDraggable, { isEditing }) => toolDraggable && !isEditing,
     onDoubleClick: (id, setEditingId) => setEditingId(id),
+    vertexConfig: {
+      extractVertices: (a) => bubbleHandles(a),
+      transformAnnotation: (a, v) => ({ ...a, ...bubbleFromHandles(bubbleShapeOf(a), v, a.strokeWidth ?? 1) }),
+    },
     useAppearanceStream: false,
   }),
   createRenderer<PdfLineAnnoObject>({

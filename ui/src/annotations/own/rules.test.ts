@@ -1,6 +1,7 @@
 import { PdfAnnotationBorderStyle, PdfAnnotationLineEnding, PdfAnnotationSubtype } from "@embedpdf/models";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { EmptyTextCleanup, type WatchedState } from "./cleanup";
+import { adoptsForeignText, needsNoStroke } from "./extra";
 import { needsOwnLineDrawing, ownLineRect } from "./lines";
 import { askLinkTarget, followLink, parseTargetAnswer, proposedPage, safeWebAddress, type LinkTargetLike } from "./links";
 import { closesPolygon, ellipseRadius, EllipseGesture, snap45 } from "./pointer";
@@ -224,5 +225,21 @@ describe("following links", () => {
     expect(asked).toEqual(["2", "ftp://x"]);
     expect(toasts).toEqual(["updates.targetInvalid"]);
     expect(await askLinkTarget("2", 20, { ask, toast: () => undefined })).toBeNull();
+  });
+});
+
+describe("extra data kept by the view", () => {
+  const rect = (w: number, h: number) => ({ origin: { x: 0, y: 0 }, size: { width: w, height: h } });
+  it.each([
+    ["a move", { rect: rect(10, 10), author: "a", modified: new Date() }, false],
+    ["a new size", { rect: rect(20, 10) }, true],
+    ["new contents", { contents: "x" }, true],
+    ["a font size", { fontSize: 14, rect: rect(10, 10) }, true],
+  ])("foreign text is adopted after %s: %s", (_name, patch, adopted) => expect(adoptsForeignText({ rect: rect(10, 10) }, patch as never)).toBe(adopted));
+
+  it("takes the stroke off borderless shapes", () => {
+    expect(needsNoStroke({ custom: { tvNoStroke: true }, strokeWidth: 2 })).toBe(true);
+    expect(needsNoStroke({ custom: { tvNoStroke: true }, strokeWidth: 0 })).toBe(false);
+    expect(needsNoStroke({ custom: { tvNoStroke: false }, strokeWidth: 2 })).toBe(false);
   });
 });

@@ -21,9 +21,10 @@ import {
   type HandlerContext,
   type HandlerFactory,
   type SelectionHandlerFactory,
+  type TransformOptions,
 } from "@embedpdf/plugin-annotation";
-import { isOwnBubble, isStickyTag, type BubbleShape } from "../extraData";
-import { bubbleGeometry, clickBody, defaultTip, dragBody, type Body } from "./bubble";
+import { bubbleShapeOf, isOwnBubble, isStickyTag, type BubbleShape } from "../extraData";
+import { bubbleFields, bubbleGeometry, clickBody, defaultTip, dragBody, movedBubble, readBubble, type Body } from "./bubble";
 import type { Pt } from "./geometry";
 import { needsOwnLineDrawing, ownLineRect, type LineLike } from "./lines";
 import { clampToPage, CLICK_SLOP, closesPolygon, ellipseRadius, EllipseGesture, snap45 } from "./pointer";
@@ -307,6 +308,22 @@ const underlineSelection: SelectionHandlerFactory = {
   },
 };
 
+// Moving a bubble moves its tip along; a new stroke width or shape rebuilds it around the same body
+// and tip; the handles' changes arrive already rebuilt.
+function bubbleTransform(orig: PdfFreeTextAnnoObject, ctx: TransformOptions<PdfFreeTextAnnoObject>): Partial<PdfFreeTextAnnoObject> {
+  const changes = ctx.changes;
+  if (ctx.type === "move" && changes.rect) {
+    return { ...changes, ...movedBubble(orig, changes.rect.origin.x - orig.rect.origin.x, changes.rect.origin.y - orig.rect.origin.y) };
+  }
+  if (ctx.type === "property-update" && !changes.rect && (changes.strokeWidth !== undefined || changes.custom !== undefined)) {
+    const merged = { ...orig, ...changes };
+    if (!isOwnBubble(merged)) return changes;
+    const { body, tip } = readBubble(orig);
+    return { ...changes, ...bubbleFields(bubbleShapeOf(merged), body, tip, merged.strokeWidth ?? 1) };
+  }
+  return changes;
+}
+
 const BUBBLE_STYLE = {
   fontSize: 12,
   fontColor: "#E44234",
@@ -355,6 +372,7 @@ export function ownTools(): (AnnotationTool | AnnotationToolOverride)[] {
       defaults: { type: PdfAnnotationSubtype.FREETEXT, intent: "FreeTextCallout", ...BUBBLE_STYLE, custom: { tvFont: null, tvBubble: "roundRect" } },
       behavior: { deactivateToolAfterCreate: true, selectAfterCreate: true, editAfterCreate: true, useAppearanceStream: false },
       pointerHandler: bubbleFactory,
+      transform: bubbleTransform,
     } as AnnotationTool<PdfFreeTextAnnoObject>,
     {
       id: TAG_TOOL_ID,
