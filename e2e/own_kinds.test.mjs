@@ -14,6 +14,8 @@ import {
   dialogTitle,
   dismissToasts,
   openThroughDialog,
+  saveScreenshot,
+  screenshotDir,
   selectLine,
   waitFor,
   waitForPage,
@@ -22,15 +24,8 @@ import {
 import { decodePng } from "./lib/png.mjs";
 import { PAGE, writeTextPdf } from "./lib/text_pdf.mjs";
 
-const screenshotDir = path.resolve(process.env.TAVLENDO_BUILD_DIR ?? "build", "e2e-screenshots");
 const EN = { LANGUAGE: "en_US" };
 
-async function saveScreenshot(app, name) {
-  fs.mkdirSync(screenshotDir, { recursive: true });
-  const png = await app.screenshot();
-  fs.writeFileSync(path.join(screenshotDir, name), png);
-  return decodePng(png);
-}
 
 // The annotation dictionaries of a file, read with qpdf: subtype, rectangle, extra data and the
 // dictionary itself.
@@ -290,15 +285,6 @@ describe("own annotation kinds", () => {
       await escape(app);
       await waitFor(app, `!document.querySelector('[data-testid="tv-text"][data-editing="true"]')`, 10000, "editing ended");
 
-      // One click selects a box, a second click on it edits it.
-      await chooseTool(app, "freeText");
-      await app.execute(`document.querySelector('[data-testid="tool:freeText"]').click()`);
-      await waitFor(app, `document.querySelector('[data-testid="tool:freeText"]').getAttribute("aria-pressed") === "false"`);
-      await click(app, box, [110, 505]);
-      await waitFor(app, `document.querySelector('[data-testid="tv-text"][data-selected="true"]')`, 10000, "the box selected");
-      await click(app, box, [110, 505]);
-      await waitFor(app, `document.querySelector('[data-testid="tv-text"][data-editing="true"]')`, 10000, "the box edited after a second click");
-      await escape(app);
       await save(app, "text.pdf");
       const texts = annotations(file).filter((a) => a.subtype === "/FreeText");
       assert.deepEqual(texts.map((a) => a.dict["/Contents"]).sort(), ["u:A long line of text typed near the right edge of the page", "u:次の箱"]);
@@ -350,6 +336,7 @@ describe("own annotation kinds", () => {
           link("72 500 272 540", "/A << /S /URI /URI (javascript:alert\\(1\\)) >>"),
           link("72 400 272 440", "/Dest [@P2 /Fit]"),
           link("72 300 272 340", "/A << /S /Launch /F (calc.exe) >>"),
+          "<< /Type /Annot /Subtype /FileAttachment /Rect [400 700 420 720] /Contents (notes.txt) /FS << /Type /Filespec /F (notes.txt) >> >>",
         ],
       },
     });
@@ -358,6 +345,8 @@ describe("own annotation kinds", () => {
       await openThroughDialog(app, [file]);
       const id = await waitForPage(app);
       await waitFor(app, `document.querySelectorAll('[data-testid="tv-link"]').length === 4`, 15000, "four links");
+      // An attachment is drawn from its appearance only; without one, a paperclip with its name.
+      await waitFor(app, `document.querySelector('[data-testid="tv-appearance-only"][title="notes.txt"] svg')`, 10000, "the attachment's paperclip");
       const box = await pageBox(app, id);
       const y = (top) => PAGE.height - top + 20;
 

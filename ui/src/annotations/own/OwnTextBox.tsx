@@ -1,13 +1,25 @@
 // Own text boxes and sticky tags on screen: the text with padding and frame, edited in place, and
 // grown while typing (to 4 pt before the page's right edge, then wrapped and grown downwards).
 import { useDocumentState } from "@embedpdf/core/react";
-import type { PdfFreeTextAnnoObject } from "@embedpdf/models";
+import { standardFontCssProperties, type PdfFreeTextAnnoObject } from "@embedpdf/models";
 import { useAnnotationCapability, type AnnotationRendererProps } from "@embedpdf/plugin-annotation/react";
 import { useEffect, useRef, type KeyboardEvent as ReactKeyboardEvent } from "react";
 import { clearViewerEditing, ownKindsEvents, updateAnnotationSafely } from "./ownKindsEvents";
 import { autoSize, committedText, LINE_FACTOR } from "./text";
 
 let canvas: HTMLCanvasElement | null = null;
+
+// Gives an editor the focus with the caret after its text.
+export function focusAtEnd(element: HTMLElement): void {
+  element.focus();
+  const selection = window.getSelection();
+  if (!selection) return;
+  const range = document.createRange();
+  range.selectNodeContents(element);
+  range.collapse(false);
+  selection.removeAllRanges();
+  selection.addRange(range);
+}
 
 // The widest line of `text` in the element's font, in CSS px.
 function measureWidest(text: string, element: HTMLElement): number {
@@ -45,16 +57,7 @@ export function OwnTextBox({ annotation, currentObject: a, isSelected, isEditing
   useEffect(() => {
     if (!isEditing || !editor.current) return;
     editing.current = true;
-    const el = editor.current;
-    el.focus();
-    const sel = window.getSelection();
-    if (sel) {
-      const range = document.createRange();
-      range.selectNodeContents(el);
-      range.collapse(false);
-      sel.removeAllRanges();
-      sel.addRange(range);
-    }
+    focusAtEnd(editor.current);
   }, [isEditing]);
 
   const resize = (measure: boolean) => {
@@ -119,7 +122,7 @@ export function OwnTextBox({ annotation, currentObject: a, isSelected, isEditing
     }
   };
 
-  const tvFont = (a.custom as { tvFont?: string | null } | undefined)?.tvFont ?? "";
+  const tvFont = (a.custom as { tvFont?: string | null } | undefined)?.tvFont ?? undefined;
   const vertical = a.verticalAlign === 0 ? "flex-start" : a.verticalAlign === 1 ? "center" : "flex-end";
   const align = a.textAlign === 1 ? "center" : a.textAlign === 2 ? "right" : "left";
   const fill = a.color ?? a.backgroundColor;
@@ -166,6 +169,7 @@ export function OwnTextBox({ annotation, currentObject: a, isSelected, isEditing
           style={{
             color: a.fontColor,
             fontSize: a.fontSize * scale,
+            ...standardFontCssProperties(a.fontFamily),
             lineHeight: LINE_FACTOR,
             whiteSpace: "pre-wrap",
             overflowWrap: "anywhere",

@@ -3,6 +3,7 @@
 // text boxes and sticky tags. Own kinds are drawn from their fields, never from a stored appearance.
 import {
   PdfAnnotationSubtype,
+  standardFontCssProperties,
   type PdfAnnotationObject,
   type PdfFreeTextAnnoObject,
   type PdfLineAnnoObject,
@@ -14,14 +15,14 @@ import { Paperclip } from "lucide-react";
 import { useEffect, useRef, useState, type CSSProperties, type KeyboardEvent as ReactKeyboardEvent } from "react";
 import { useT } from "../../i18n/i18n";
 import { bubbleShapeOf, isOwnBubble, isOwnLink, isOwnText, measureDataOf } from "../extraData";
-import { bubbleFromHandles, bubbleGeometry, bubbleHandles, bubbleTextHeight, growBody, readBubble, type Body } from "./bubble";
+import { bubbleFields, bubbleFromHandles, bubbleGeometry, bubbleHandles, bubbleTextHeight, growBody, readBubble, type Body } from "./bubble";
 import { polylinePath, svgPath, type Path } from "./geometry";
 import { isDashed, lineEndingGlyphs, linePointsOf, needsOwnLineDrawing } from "./lines";
 import { clearViewerEditing, ownKindsEvents, updateAnnotationSafely } from "./ownKindsEvents";
 import { targetPage, targetUri } from "./links";
 import type { BubblePreviewData } from "./tools";
 import { committedText } from "./text";
-import { OwnTextBox, visualLineCount } from "./OwnTextBox";
+import { focusAtEnd, OwnTextBox, visualLineCount } from "./OwnTextBox";
 
 const filled = (c: string | undefined) => (c && c !== "transparent" ? c : "none");
 
@@ -82,19 +83,22 @@ function BubbleView({ annotation, currentObject, isSelected, isEditing, scale, p
   useEffect(() => {
     if (!isEditing || !editor.current) return;
     editing.current = true;
-    const el = editor.current;
-    el.focus();
-    const sel = window.getSelection();
-    if (sel) {
-      const range = document.createRange();
-      range.selectNodeContents(el);
-      range.collapse(false);
-      sel.removeAllRanges();
-      sel.addRange(range);
-    }
+    focusAtEnd(editor.current);
   }, [isEditing]);
 
   useEffect(() => setGrown(null), [a.rect, a.rectangleDifferences]);
+
+  // A new font size, font, shape or stroke width of the selected bubble grows it to hold its text.
+  const selectedRef = useRef(isSelected);
+  selectedRef.current = isSelected;
+  useEffect(() => {
+    const el = editor.current;
+    if (!selectedRef.current || editing.current || !el || !scope) return;
+    const lines = Math.max(visualLineCount(el, a.fontSize * scale * 1.18), (a.contents || "").split("\n").length);
+    const next = growBody(shape, stored.body, strokeWidth, bubbleTextHeight(lines, a.fontSize));
+    if (next.height !== stored.body.height) updateAnnotationSafely(scope, pageIndex, annotation.object.id, bubbleFields(shape, next, stored.tip, strokeWidth));
+    // Only these changes grow the bubble.
+  }, [a.fontSize, a.fontFamily, shape, strokeWidth, (a.custom as { tvFont?: unknown } | undefined)?.tvFont]);
 
   const grow = () => {
     const el = editor.current;
@@ -138,7 +142,7 @@ function BubbleView({ annotation, currentObject, isSelected, isEditing, scale, p
   };
   const vertical = a.verticalAlign === 0 ? "flex-start" : a.verticalAlign === 2 ? "flex-end" : "center";
   const align = a.textAlign === 0 ? "left" : a.textAlign === 2 ? "right" : "center";
-  const tvFont = (a.custom as { tvFont?: string | null } | undefined)?.tvFont ?? "";
+  const tvFont = (a.custom as { tvFont?: string | null } | undefined)?.tvFont ?? undefined;
   const textStyle: CSSProperties = {
     position: "absolute",
     left: (area.x - a.rect.origin.x) * scale,
@@ -173,6 +177,7 @@ function BubbleView({ annotation, currentObject, isSelected, isEditing, scale, p
           style={{
             color: a.fontColor,
             fontSize: a.fontSize * scale,
+            ...standardFontCssProperties(a.fontFamily),
             lineHeight: 1.18,
             whiteSpace: "pre-wrap",
             wordBreak: "break-all",
@@ -258,6 +263,7 @@ function AppearanceOnlyView({ currentObject: a, scale, onClick, appearanceActive
   const attachment = a.type === PdfAnnotationSubtype.FILEATTACHMENT;
   return (
     <div
+      data-testid="tv-appearance-only"
       title={attachment ? a.contents || t("updates.attachment") : undefined}
       style={{ position: "absolute", inset: 0, pointerEvents: onClick ? "auto" : "none", cursor: "pointer" }}
       onPointerDown={onClick}
