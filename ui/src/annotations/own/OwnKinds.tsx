@@ -120,9 +120,14 @@ export function OwnKinds({ documentId, active, pageCount }: { documentId: string
       ownKindsEvents.listen((event) => {
         if (event.documentId !== documentId || event.type !== "editEnded") return;
         setTimeout(() => {
-          // With a tool active the press would draw: the next real press clears it instead.
-          if (!activeRef.current || !scope || scope.getActiveTool()) return;
+          if (!activeRef.current || !scope) return;
           const selected = scope.getSelectedAnnotationIds();
+          // The focus leaves an own text of this document that is no longer selected.
+          const focused = document.activeElement instanceof HTMLElement ? document.activeElement : null;
+          const focusedId = focused?.closest(`[data-document-id="${CSS.escape(documentId)}"] [data-tv-own-text]`)?.getAttribute("data-tv-own-text");
+          if (focusedId && !selected.includes(focusedId)) focused?.blur();
+          // With a tool active the press would draw: the next real press clears it instead.
+          if (scope.getActiveTool()) return;
           if (selected.length === 0 || (selected.length === 1 && selected[0] === event.id)) {
             if (document.activeElement instanceof HTMLElement && document.activeElement.isContentEditable) return;
             clearViewerEditing(event.element);
