@@ -3,11 +3,26 @@
 import { useDocumentState } from "@embedpdf/core/react";
 import { standardFontCssProperties, type PdfFreeTextAnnoObject } from "@embedpdf/models";
 import { useAnnotationCapability, type AnnotationRendererProps } from "@embedpdf/plugin-annotation/react";
-import { useEffect, useRef, type KeyboardEvent as ReactKeyboardEvent } from "react";
+import { useEffect, useRef, type CSSProperties, type KeyboardEvent as ReactKeyboardEvent } from "react";
 import { clearViewerEditing, ownKindsEvents, updateAnnotationSafely } from "./ownKindsEvents";
 import { autoSize, committedText, LINE_FACTOR } from "./text";
 
 let canvas: HTMLCanvasElement | null = null;
+
+// The style of an own text's editable element.
+export function ownTextStyle(a: PdfFreeTextAnnoObject, scale: number, isEditing: boolean, textAlign: CSSProperties["textAlign"]): CSSProperties {
+  return {
+    color: a.fontColor,
+    fontSize: a.fontSize * scale,
+    ...standardFontCssProperties(a.fontFamily),
+    lineHeight: LINE_FACTOR,
+    whiteSpace: "pre-wrap",
+    overflowWrap: "anywhere",
+    textAlign,
+    outline: "none",
+    cursor: isEditing ? "text" : "inherit",
+  };
+}
 
 // Gives an editor the focus with the caret after its text.
 export function focusAtEnd(element: HTMLElement): void {
@@ -166,17 +181,7 @@ export function OwnTextBox({ annotation, currentObject: a, isSelected, isEditing
           onCompositionEnd={onInput}
           onBlur={commit}
           onKeyDown={onKeyDown}
-          style={{
-            color: a.fontColor,
-            fontSize: a.fontSize * scale,
-            ...standardFontCssProperties(a.fontFamily),
-            lineHeight: LINE_FACTOR,
-            whiteSpace: "pre-wrap",
-            overflowWrap: "anywhere",
-            textAlign: align,
-            outline: "none",
-            cursor: isEditing ? "text" : "inherit",
-          }}
+          style={ownTextStyle(a, scale, isEditing, align)}
         >
           {a.contents}
         </span>

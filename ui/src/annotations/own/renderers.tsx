@@ -3,7 +3,6 @@
 // text boxes and sticky tags. Own kinds are drawn from their fields, never from a stored appearance.
 import {
   PdfAnnotationSubtype,
-  standardFontCssProperties,
   type PdfAnnotationObject,
   type PdfFreeTextAnnoObject,
   type PdfLineAnnoObject,
@@ -22,7 +21,7 @@ import { clearViewerEditing, ownKindsEvents, updateAnnotationSafely } from "./ow
 import { targetPage, targetUri } from "./links";
 import type { BubblePreviewData } from "./tools";
 import { committedText } from "./text";
-import { focusAtEnd, OwnTextBox, visualLineCount } from "./OwnTextBox";
+import { focusAtEnd, OwnTextBox, ownTextStyle, visualLineCount } from "./OwnTextBox";
 
 const filled = (c: string | undefined) => (c && c !== "transparent" ? c : "none");
 
@@ -174,19 +173,7 @@ function BubbleView({ annotation, currentObject, isSelected, isEditing, scale, p
           onInput={grow}
           onBlur={commit}
           onKeyDown={onKeyDown}
-          style={{
-            color: a.fontColor,
-            fontSize: a.fontSize * scale,
-            ...standardFontCssProperties(a.fontFamily),
-            lineHeight: 1.18,
-            whiteSpace: "pre-wrap",
-            wordBreak: "break-all",
-            overflowWrap: "anywhere",
-            textAlign: align,
-            outline: "none",
-            cursor: isEditing ? "text" : "default",
-            opacity: a.opacity ?? 1,
-          }}
+          style={{ ...ownTextStyle(a, scale, isEditing, align), wordBreak: "break-all", opacity: a.opacity ?? 1 }}
         >
           {a.contents}
         </div>
