@@ -75,11 +75,6 @@ async function click(app, box, p) {
   await pointer(app, [move(x, y), { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }]);
 }
 
-async function doubleClick(app, box, p) {
-  const [x, y] = at(box, ...p);
-  await pointer(app, [move(x, y), { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }, { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }]);
-}
-
 async function chooseTool(app, id) {
   const button = await app.findElement(`[data-testid="tool:${id}"]`);
   if ((await app.execute(`return document.querySelector('[data-testid="tool:${id}"]').getAttribute("aria-pressed")`)) !== "true") await button.click();
@@ -176,20 +171,30 @@ describe("own annotation kinds", () => {
       await chooseTool(app, "line");
       await drag(app, box, [60, 440], [260, 470]);
 
-      // A polyline finished by a double click, a polygon closed near its first point.
+      // A polyline finished by a right click (the driver cannot release a right button it pressed, so
+      // the context menu event is raised from the page), a polygon closed near its first point.
       await chooseTool(app, "polyline");
       await click(app, box, [320, 400]);
       await click(app, box, [400, 430]);
-      await doubleClick(app, box, [480, 400]);
+      await click(app, box, [480, 400]);
+      const [rx, ry] = at(box, 480, 400);
+      const suppressed = await app.execute(
+        `const e = new MouseEvent("contextmenu", { bubbles: true, cancelable: true, clientX: ${rx}, clientY: ${ry}, button: 2 });
+         document.elementFromPoint(${rx}, ${ry}).dispatchEvent(e); return e.defaultPrevented;`,
+      );
+      assert.equal(suppressed, true, "the context menu is suppressed");
+      await waitFor(app, `document.querySelectorAll('.tv-annotation-layer')[0].querySelectorAll(':scope > [data-no-interaction]').length === 9`, 10000, "the polyline finished");
       await chooseTool(app, "polygon");
       await click(app, box, [320, 470]);
       await click(app, box, [440, 470]);
       await click(app, box, [380, 560]);
       await click(app, box, [322, 471]);
 
-      // An ellipse dragged from its centre.
+      // An ellipse dragged from its centre, another set by two clicks.
       await chooseTool(app, "circle");
       await drag(app, box, [160, 560], [200, 560]);
+      await click(app, box, [500, 620]);
+      await click(app, box, [500, 640]);
 
       // A link to the second page.
       await chooseTool(app, "link");
@@ -202,7 +207,7 @@ describe("own annotation kinds", () => {
       await waitFor(app, `!document.querySelector(".tv-dialog")`);
       await waitFor(app, `document.querySelectorAll('[data-testid="tv-link"]').length === 1`, 10000, "the link");
       await app.execute(`document.activeElement && document.activeElement.blur()`);
-      await waitFor(app, `document.querySelectorAll('.tv-annotation-layer')[0].querySelectorAll(':scope > [data-no-interaction]').length === 12`, 10000, "twelve annotations");
+      await waitFor(app, `document.querySelectorAll('.tv-annotation-layer')[0].querySelectorAll(':scope > [data-no-interaction]').length === 13`, 10000, "thirteen annotations");
       await saveScreenshot(app, "own-kinds-drawn.png");
 
       await save(app, "kinds.pdf");
@@ -215,7 +220,9 @@ describe("own annotation kinds", () => {
       assert.deepEqual(by("/Line").map((a) => a.custom.tvArrow), [1.5, 1.5]);
       assert.equal(by("/PolyLine").length, 1);
       assert.equal(by("/Polygon").length, 1);
-      assert.equal(by("/Circle").length, 1);
+      assert.equal(by("/Circle").length, 2);
+      const small = by("/Circle").map((a) => Number(a.rect[2]) - Number(a.rect[0])).sort((a, b) => a - b)[0];
+      assert.ok(Math.abs(small - 40 - 6) < 1, `the two-click circle has radius 20 (rectangle ${small} wide)`);
       assert.equal(by("/Link").length, 1);
       assert.equal(by("/Link")[0].custom.tvLink, true);
       const arrow = by("/Line").find((a) => a.dict["/LE"]);
