@@ -37,7 +37,6 @@ export const ownKinds: Rows = {
     "Хуудасны дугаар (1–{{count}}) эсвэл http://, https://, www.-ээр эхэлсэн вэб хаяг оруулна уу",
   ],
   "updates.pageAddress": ["ページ番号またはWebアドレス", "Page number or web address", "Хуудасны дугаар эсвэл вэб хаяг"],
-  "updates.cancel": ["キャンセル", "Cancel", "Болих"],
   "updates.confirm": ["決定", "OK", "Болсон"],
   "updates.targetInvalid": [
     "ページ番号か安全なWebアドレスを入力してください",
@@ -63,7 +62,6 @@ export const ownKinds: Rows = {
     "This address will open in your browser:\n{{url}}",
     "Дараах хаягийг хөтчөөр нээнэ:\n{{url}}",
   ],
-  "updates.open": ["開く", "Open", "Нээх"],
   "updates.openFailed": ["開けませんでした: {{error}}", "Could not open it: {{error}}", "Нээж чадсангүй: {{error}}"],
   "updates.unsupportedLink": [
     "この種類のリンクは実行できません",
