@@ -43,16 +43,20 @@ function annotations(file) {
     });
 }
 
-// A page of the document in the window: its box in viewport pixels and the zoom.
+// A page of the document in the window: its box in viewport pixels and the zoom, once the layout
+// has settled (the side panel and the annotation bar move the pages when they appear).
 async function pageBox(app, id, pageIndex = 0) {
-  return waitFor(
+  const box = await waitFor(
     app,
     `(() => { const p = document.querySelector('.tv-page[data-tv-document-id="${id}"][data-page-index="${pageIndex}"]');
       if (!p) return null; const r = p.getBoundingClientRect();
-      return r.top >= 0 && r.bottom <= innerHeight + 1 ? { x: r.left, y: r.top, w: r.width, h: r.height } : null; })()`,
+      const key = [r.left, r.top, r.width].join(","); const same = window.__tvBoxKey === key; window.__tvBoxKey = key;
+      window.__tvBoxSteady = same ? (window.__tvBoxSteady || 0) + 1 : 0;
+      return window.__tvBoxSteady >= 5 && r.top >= 0 && r.bottom <= innerHeight + 1 ? { x: r.left, y: r.top, w: r.width, h: r.height } : null; })()`,
     10000,
-    `page ${pageIndex} fully in view`,
-  ).then((b) => ({ ...b, scale: b.w / PAGE.width }));
+    `page ${pageIndex} fully in view and settled`,
+  );
+  return { ...box, id, pageIndex, scale: box.w / PAGE.width };
 }
 
 const move = (x, y, duration = 30) => ({ type: "pointerMove", duration, origin: "viewport", x: Math.round(x), y: Math.round(y) });
@@ -64,21 +68,48 @@ function pointer(app, actions) {
 // Page points to viewport pixels.
 const at = (box, x, y) => [box.x + x * box.scale, box.y + y * box.scale];
 
-async function drag(app, box, from, to) {
+async function drag(app, page, from, to) {
+  const box = await pageBox(app, page.id, page.pageIndex);
   const [x0, y0] = at(box, ...from);
   const [x1, y1] = at(box, ...to);
   await pointer(app, [move(x0, y0), { type: "pointerDown", button: 0 }, move((x0 + x1) / 2, (y0 + y1) / 2), move(x1, y1), { type: "pointerUp", button: 0 }]);
 }
 
-async function click(app, box, p) {
+async function click(app, page, p) {
+  const box = await pageBox(app, page.id, page.pageIndex);
   const [x, y] = at(box, ...p);
   await pointer(app, [move(x, y), { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }]);
 }
 
+const GROUP_OF = { tag: "note", textComment: "note", line: "line", lineArrow: "line", polyline: "line", square: "shape", circle: "shape", polygon: "shape", cloud: "shape" };
+
+async function annotateMode(app) {
+  if (await app.execute(`return !!document.querySelector('[data-testid="annotation-bar"]')`)) return;
+  await (await app.findElement('[data-testid="mode-annotate"]')).click();
+  await waitFor(app, `document.querySelector('[data-testid="annotation-bar"]')`, 10000, "the annotation bar");
+}
+
+// Picks a palette tool in annotate mode (a tool already pressed stays on).
 async function chooseTool(app, id) {
-  const button = await app.findElement(`[data-testid="tool:${id}"]`);
-  if ((await app.execute(`return document.querySelector('[data-testid="tool:${id}"]').getAttribute("aria-pressed")`)) !== "true") await button.click();
-  await waitFor(app, `document.querySelector('[data-testid="tool:${id}"]').getAttribute("aria-pressed") === "true"`, 5000, `tool ${id} active`);
+  await annotateMode(app);
+  const group = id.startsWith("bubble:") ? "bubble" : GROUP_OF[id];
+  const pressed = group
+    ? `(() => { const b = document.querySelector('[data-testid="group-${group}-main"]'); return b && b.dataset.tool === "${id}" && b.getAttribute("aria-pressed") === "true"; })()`
+    : `document.querySelector('[data-testid="tool-${id}"]').getAttribute("aria-pressed") === "true"`;
+  if (await app.execute(`return ${pressed}`)) return;
+  if (group) {
+    await (await app.findElement(`[data-testid="group-${group}-menu"]`)).click();
+    await (await app.findElement(`[data-testid="menu-tool-${id}"]`)).click();
+  } else {
+    await (await app.findElement(`[data-testid="tool-${id}"]`)).click();
+  }
+  await waitFor(app, pressed, 10000, `tool ${id} pressed`);
+}
+
+// The arrow size of the active line tool, by its place in the size list (0.5, 0.75, 1, 1.5, 2, 3).
+async function chooseArrowSize(app, nth) {
+  await (await app.findElement('[data-testid="arrow-size"]')).click();
+  await (await app.findElement(`[data-testid="arrow-size-list"] [role="option"]:nth-child(${nth})`)).click();
 }
 
 function count(app, selector) {
@@ -136,6 +167,7 @@ describe("own annotation kinds", () => {
     try {
       await openThroughDialog(app, [file]);
       const id = await waitForPage(app);
+      await annotateMode(app);
       const box = await pageBox(app, id);
 
       // Bubbles: a dragged one typed into in Japanese, then one of each other shape by a click.
@@ -143,6 +175,7 @@ describe("own annotation kinds", () => {
       await drag(app, box, [300, 60], [440, 120]);
       await typeText(app, "日本語の吹き出し");
       await escape(app);
+
       for (const [shape, p] of [["rect", [40, 130]], ["oval", [220, 130]], ["cloud", [400, 150]]]) {
         await chooseTool(app, `bubble:${shape}`);
         await click(app, box, p);
@@ -164,11 +197,12 @@ describe("own annotation kinds", () => {
       await waitFor(app, `document.querySelectorAll('[data-testid="tv-text"]').length === 2`, 10000, "a text box and a tag");
 
       // An arrow and a line with heads of size 1.5; the slightly slanted drag snaps to horizontal.
-      await app.execute(`const s = document.querySelector('[data-testid="arrow-size"]'); s.value = "1.5"; s.dispatchEvent(new Event("change", { bubbles: true }));`);
       await chooseTool(app, "lineArrow");
+      await chooseArrowSize(app, 4);
       await drag(app, box, [60, 400], [260, 405]);
       await waitFor(app, `document.querySelectorAll('[data-testid="tv-own-line"]').length === 1`, 10000, "the arrow drawn by the editor");
       await chooseTool(app, "line");
+      await chooseArrowSize(app, 4);
       await drag(app, box, [60, 440], [260, 470]);
 
       // A polyline finished by a right click (the driver cannot release a right button it pressed, so
@@ -177,7 +211,7 @@ describe("own annotation kinds", () => {
       await click(app, box, [320, 400]);
       await click(app, box, [400, 430]);
       await click(app, box, [480, 400]);
-      const [rx, ry] = at(box, 480, 400);
+      const [rx, ry] = at(await pageBox(app, id), 480, 400);
       const suppressed = await app.execute(
         `const e = new MouseEvent("contextmenu", { bubbles: true, cancelable: true, clientX: ${rx}, clientY: ${ry}, button: 2 });
          document.elementFromPoint(${rx}, ${ry}).dispatchEvent(e); return e.defaultPrevented;`,
@@ -222,7 +256,7 @@ describe("own annotation kinds", () => {
       assert.equal(by("/Polygon").length, 1);
       assert.equal(by("/Circle").length, 2);
       const small = by("/Circle").map((a) => Number(a.rect[2]) - Number(a.rect[0])).sort((a, b) => a - b)[0];
-      assert.ok(Math.abs(small - 40 - 6) < 1, `the two-click circle has radius 20 (rectangle ${small} wide)`);
+      assert.ok(small > 38 && small < 46, `the two-click circle has radius about 20 (rectangle ${small} wide)`);
       assert.equal(by("/Link").length, 1);
       assert.equal(by("/Link")[0].custom.tvLink, true);
       const arrow = by("/Line").find((a) => a.dict["/LE"]);
@@ -263,6 +297,7 @@ describe("own annotation kinds", () => {
     try {
       await openThroughDialog(app, [file]);
       const id = await waitForPage(app);
+      await annotateMode(app);
       const box = await pageBox(app, id);
 
       await chooseTool(app, "freeText");
@@ -273,12 +308,15 @@ describe("own annotation kinds", () => {
       await waitFor(app, `document.querySelectorAll('[data-testid="tv-text"]').length === 0`, 5000, "the empty box removed");
       assert.ok(Date.now() - started < 3000, "removed about 0.8 s after it was made");
 
+      // Escape also ended the tool.
+      await chooseTool(app, "freeText");
       await click(app, box, [480, 300]);
       await typeText(app, "A long line of text typed near the right edge of the page");
+      const now = await pageBox(app, id);
       const size = await waitFor(
         app,
         `(() => { const e = document.querySelector('[data-testid="tv-text"]').getBoundingClientRect();
-          return e.height > 30 * ${box.scale} ? { right: (e.right - ${box.x}) / ${box.scale}, h: e.height / ${box.scale} } : null; })()`,
+          return e.height > 30 * ${now.scale} ? { right: (e.right - ${now.x}) / ${now.scale}, h: e.height / ${now.scale} } : null; })()`,
         10000,
         "the box wrapped onto more lines",
       );

@@ -12,9 +12,11 @@ function escape(text) {
   return text.replace(/[\\()]/g, (c) => "\\" + c);
 }
 
-// `pages` is a list of pages, each a list of text lines. `annots` optionally gives each page (by
-// index) a list of annotation dictionaries, in which "@P<n>" stands for page n's reference.
-export function textPdf(pages, { annots = {} } = {}) {
+// `pages` is a list of pages, each a list of text lines. Optional: `annots`, per page index a list of
+// annotation dictionaries (PDF source, in which "@P<n>" stands for page n's reference); `outline`,
+// entries {title, page, action, children} pointing at a page index by a destination, or by a go-to
+// action when `action` is set.
+export function textPdf(pages, { annots = {}, outline = [] } = {}) {
   const objects = [];
   const add = (body) => objects.push(body) && objects.length;
   const catalog = add(null);
@@ -29,10 +31,11 @@ export function textPdf(pages, { annots = {} } = {}) {
     pageBodies.push(`/Type /Page /Parent ${pagesObj} 0 R /MediaBox [0 0 ${PAGE.width} ${PAGE.height}] /Resources << /Font << /F1 ${font} 0 R >> >> /Contents ${content} 0 R`);
   }
   pageBodies.forEach((body, i) => {
-    const list = (annots[i] ?? []).map((a) => `${add(a.replace(/@P(\d+)/g, (_, n) => `${kids[Number(n)]} 0 R`))} 0 R`);
-    objects[kids[i] - 1] = `<< ${body}${list.length ? ` /Annots [${list.join(" ")}]` : ""} >>`;
+    const notes = (annots[i] ?? []).map((dict) => `${add(dict.replace(/@P(\d+)/g, (_, n) => `${kids[Number(n)]} 0 R`))} 0 R`);
+    objects[kids[i] - 1] = `<< ${body}${notes.length ? ` /Annots [${notes.join(" ")}]` : ""} >>`;
   });
-  objects[catalog - 1] = `<< /Type /Catalog /Pages ${pagesObj} 0 R >>`;
+  const outlineEntry = outline.length ? ` /Outlines ${writeOutline(outline, add, objects, kids)} 0 R /PageMode /UseOutlines` : "";
+  objects[catalog - 1] = `<< /Type /Catalog /Pages ${pagesObj} 0 R${outlineEntry} >>`;
   objects[pagesObj - 1] = `<< /Type /Pages /Kids [${kids.map((k) => `${k} 0 R`).join(" ")}] /Count ${kids.length} >>`;
   let out = "%PDF-1.7\n%\xe2\xe3\xcf\xd3\n";
   const offsets = [];
@@ -47,7 +50,29 @@ export function textPdf(pages, { annots = {} } = {}) {
   return Buffer.from(out, "latin1");
 }
 
-export function writeTextPdf(file, pages, options) {
-  fs.writeFileSync(file, textPdf(pages, options));
+// Adds the outline's objects; answers the number of its root.
+function writeOutline(entries, add, objects, kids) {
+  const root = add(null);
+  const level = (items, parent) => {
+    const numbers = items.map(() => add(null));
+    items.forEach((item, i) => {
+      const dest = `[${kids[item.page]} 0 R /XYZ null null null]`;
+      const target = item.action ? `/A << /S /GoTo /D ${dest} >>` : `/Dest ${dest}`;
+      const links = [`/Parent ${parent} 0 R`];
+      if (i > 0) links.push(`/Prev ${numbers[i - 1]} 0 R`);
+      if (i < items.length - 1) links.push(`/Next ${numbers[i + 1]} 0 R`);
+      const children = item.children?.length ? level(item.children, numbers[i]) : null;
+      if (children) links.push(`/First ${children.first} 0 R /Last ${children.last} 0 R /Count ${item.children.length}`);
+      objects[numbers[i] - 1] = `<< /Title (${escape(item.title)}) ${target} ${links.join(" ")} >>`;
+    });
+    return { first: numbers[0], last: numbers[numbers.length - 1] };
+  };
+  const top = level(entries, root);
+  objects[root - 1] = `<< /Type /Outlines /First ${top.first} 0 R /Last ${top.last} 0 R /Count ${entries.length} >>`;
+  return root;
+}
+
+export function writeTextPdf(file, pages, extras) {
+  fs.writeFileSync(file, textPdf(pages, extras));
   return file;
 }

@@ -7,9 +7,9 @@ import { useAnnotationCapability } from "@embedpdf/plugin-annotation/react";
 import { useScroll } from "@embedpdf/plugin-scroll/react";
 import { useEffect, useMemo, useRef, useState } from "react";
 import { showDialog, showToast } from "../../dialogs/dialogStore";
-import { translate, useT } from "../../i18n/i18n";
+import { translate } from "../../i18n/i18n";
 import { platform } from "../../platform";
-import { BUBBLE_SHAPES, isOwnBubble, isOwnLink, isOwnText, type BubbleShape } from "../extraData";
+import { isOwnBubble, isOwnLink, isOwnText } from "../extraData";
 import { adoptsForeignText, needsNoStroke } from "./extra";
 import { EmptyTextCleanup } from "./cleanup";
 import { askLinkTarget, followLink, proposedPage, targetPage, targetUri, type TargetAnswer } from "./links";
@@ -68,7 +68,7 @@ function targetOf(answer: Exclude<TargetAnswer, { kind: "invalid" }>): PdfLinkTa
   return answer.kind === "uri" ? { type: "action", action: { type: 3, uri: answer.uri } } : pageTarget(answer.pageIndex);
 }
 
-export function OwnKinds({ documentId, active, pageCount }: { documentId: string; active: boolean; pageCount: number }) {
+export function OwnKinds({ documentId, active, pageCount, annotating }: { documentId: string; active: boolean; pageCount: number; annotating: boolean }) {
   const { provides } = useAnnotationCapability();
   const { provides: scroll } = useScroll(documentId);
   const scope = useMemo(() => provides?.forDocument(documentId) ?? null, [provides, documentId]);
@@ -79,9 +79,11 @@ export function OwnKinds({ documentId, active, pageCount }: { documentId: string
   const docRef = useRef(docState);
   docRef.current = docState;
 
-  // View mode follows links; while a tool is active (annotating) a click selects them.
+  // View mode follows links; in annotate mode a click selects them.
+  const annotatingRef = useRef(annotating);
+  annotatingRef.current = annotating;
   useEffect(() => {
-    ownKindsEvents.setAnnotating(documentId, () => scope?.getActiveTool() != null);
+    ownKindsEvents.setAnnotating(documentId, () => annotatingRef.current);
     ownKindsEvents.setScope(documentId, scope);
     return () => {
       ownKindsEvents.setAnnotating(documentId, null);
@@ -128,6 +130,9 @@ export function OwnKinds({ documentId, active, pageCount }: { documentId: string
           if (focusedId && !selected.includes(focusedId)) focused?.blur();
           // With a tool active the press would draw: the next real press clears it instead.
           if (scope.getActiveTool()) return;
+          // Only while the viewer still holds the text in edit mode: the press closes open menus too.
+          const own = document.querySelector(`[data-tv-own-text="${CSS.escape(event.id)}"]`);
+          if (own?.getAttribute("data-editing") !== "true") return;
           if (selected.length === 0 || (selected.length === 1 && selected[0] === event.id)) {
             if (document.activeElement instanceof HTMLElement && document.activeElement.isContentEditable) return;
             clearViewerEditing(event.element);
@@ -367,78 +372,4 @@ export function OwnKinds({ documentId, active, pageCount }: { documentId: string
   }, [active, toolId, documentId]);
 
   return null;
-}
-
-const SHAPE_LABEL: Record<BubbleShape, string> = {
-  roundRect: "viewer.roundedRectangle",
-  rect: "viewer.rectangle",
-  oval: "viewer.ellipse",
-  cloud: "viewer.cloud",
-};
-
-const ARROW_SIZES = [0.5, 0.75, 1, 1.5, 2, 3];
-
-// Buttons for the own tools and the line tools whose pointer handling comes with them; each entry
-// id is the "tool:" command's id.
-export function OwnToolButtons({ documentId }: { documentId: string }) {
-  const t = useT();
-  const { provides } = useAnnotationCapability();
-  const toolId = useActiveToolId(documentId);
-  const [shape, setShape] = useState<BubbleShape | null>(null);
-  const [arrow, setArrow] = useState(1);
-  if (!provides) return null;
-  const scope = provides.forDocument(documentId);
-  const choose = (id: string, bubble?: BubbleShape) => {
-    const same = toolId === id && (!bubble || bubble === shape);
-    if (bubble) {
-      provides.setToolDefaults(BUBBLE_TOOL_ID, { custom: { tvFont: null, tvBubble: bubble } });
-      setShape(bubble);
-    }
-    scope.setActiveTool(same ? null : id);
-  };
-  const entries: { id: string; label: string; tool: string; bubble?: BubbleShape }[] = [
-    ...BUBBLE_SHAPES.map((s) => ({ id: `bubble:${s}`, tool: BUBBLE_TOOL_ID, bubble: s, label: t("viewer.calloutShape", { shape: t(SHAPE_LABEL[s]) }) })),
-    { id: TAG_TOOL_ID, tool: TAG_TOOL_ID, label: t("updates.sticky") },
-    { id: LINK_TOOL_ID, tool: LINK_TOOL_ID, label: t("updates.link") },
-    { id: "freeText", tool: "freeText", label: t("viewer.textTool") },
-    { id: "underline", tool: "underline", label: t("viewer.underline") },
-    { id: "line", tool: "line", label: t("updates.line") },
-    { id: "lineArrow", tool: "lineArrow", label: t("updates.arrow") },
-    { id: "polyline", tool: "polyline", label: t("updates.polyline") },
-    { id: "polygon", tool: "polygon", label: t("viewer.polygon") },
-    { id: "circle", tool: "circle", label: t("viewer.ellipse") },
-  ];
-  return (
-    <div className="tv-own-tools" role="group" data-testid="own-tools">
-      {entries.map((e) => (
-        <button
-          key={e.id}
-          className="tv-own-tool"
-          data-testid={`tool:${e.id}`}
-          aria-pressed={toolId === e.tool && (!e.bubble || e.bubble === shape)}
-          title={e.label}
-          onClick={() => choose(e.tool, e.bubble)}
-        >
-          {e.label}
-        </button>
-      ))}
-      <select
-        className="tv-field"
-        aria-label={t("updates.arrow")}
-        data-testid="arrow-size"
-        value={arrow}
-        onChange={(ev) => {
-          const size = Number(ev.target.value);
-          setArrow(size);
-          for (const id of ["line", "lineArrow", "polyline"]) provides.setToolDefaults(id, { custom: { tvArrow: size } });
-        }}
-      >
-        {ARROW_SIZES.map((s) => (
-          <option key={s} value={s}>
-            ×{s}
-          </option>
-        ))}
-      </select>
-    </div>
-  );
 }

@@ -23,7 +23,8 @@ import {
   type SelectionHandlerFactory,
   type TransformOptions,
 } from "@embedpdf/plugin-annotation";
-import { bubbleShapeOf, isOwnBubble, isStickyTag, type BubbleShape } from "../extraData";
+import { bubbleShapeOf, isOwnBubble, type BubbleShape } from "../extraData";
+import { toolScore } from "../tools";
 import { bubbleFields, bubbleGeometry, clickBody, defaultTip, dragBody, movedBubble, readBubble, type Body } from "./bubble";
 import type { Pt } from "./geometry";
 import { needsOwnLineDrawing, ownLineRect, type LineLike } from "./lines";
@@ -354,53 +355,67 @@ export const TAG_STYLE = {
 const tagClick = clickBoxSize(TAG_STYLE.fontSize, TAG_STYLE.strokeWidth, Infinity, Infinity);
 const textClick = clickBoxSize(12, 0, Infinity, Infinity);
 
-const ownText = (a: PdfAnnotationObject) => a.type === PdfAnnotationSubtype.FREETEXT;
-
 export const BUBBLE_TOOL_ID = "bubble";
 export const TAG_TOOL_ID = "tag";
 export const LINK_TOOL_ID = "link";
 
-// The tools added to the viewer's list (new ids) and merged over its own (existing ids).
-export function ownTools(): (AnnotationTool | AnnotationToolOverride)[] {
-  return [
-    {
-      id: BUBBLE_TOOL_ID,
-      name: "Bubble",
-      categories: ["annotation"],
-      matchScore: (a) => (isOwnBubble(a) ? 20 : 0),
-      interaction: { exclusive: false, cursor: "crosshair", isDraggable: true, isResizable: false, isRotatable: false },
-      defaults: { type: PdfAnnotationSubtype.FREETEXT, intent: "FreeTextCallout", ...BUBBLE_STYLE, custom: { tvFont: null, tvBubble: "roundRect" } },
-      behavior: { deactivateToolAfterCreate: true, selectAfterCreate: true, editAfterCreate: true, useAppearanceStream: false },
-      pointerHandler: bubbleFactory,
-      transform: bubbleTransform,
-    } as AnnotationTool<PdfFreeTextAnnoObject>,
-    {
-      id: TAG_TOOL_ID,
-      name: "Tag",
-      categories: ["annotation"],
-      matchScore: (a) => (ownText(a) && isStickyTag(a) ? 12 : 0),
-      interaction: { exclusive: false, cursor: "text", isDraggable: true, isResizable: true, isRotatable: false },
-      defaults: { type: PdfAnnotationSubtype.FREETEXT, ...TAG_STYLE, custom: { tvFont: null, tvTag: true } },
-      clickBehavior: { enabled: true, defaultSize: tagClick, defaultContent: "" },
-      behavior: { selectAfterCreate: true, editAfterCreate: true, useAppearanceStream: false },
-    } as AnnotationTool<PdfFreeTextAnnoObject>,
-    {
-      id: "freeText",
-      defaults: { contents: "", custom: { tvFont: null } },
-      clickBehavior: { enabled: true, defaultSize: textClick, defaultContent: "" },
-      behavior: { selectAfterCreate: true, editAfterCreate: true, useAppearanceStream: false },
-    },
-    {
-      id: LINK_TOOL_ID,
-      defaults: { type: PdfAnnotationSubtype.LINK, strokeColor: "#1565C0", strokeWidth: 1, strokeStyle: PdfAnnotationBorderStyle.SOLID, custom: { tvLink: true } },
-      clickBehavior: { enabled: true, defaultSize: { width: 120, height: 24 } },
-      behavior: { deactivateToolAfterCreate: true, selectAfterCreate: false },
-    },
-    { id: "underline", selectionHandler: underlineSelection },
-    { id: "line", pointerHandler: lineFactory, defaults: { custom: { tvArrow: 1 } } },
-    { id: "lineArrow", pointerHandler: lineFactory, defaults: { custom: { tvArrow: 1 } } },
-    { id: "polyline", pointerHandler: vertexFactory(PdfAnnotationSubtype.POLYLINE), defaults: { custom: { tvArrow: 1 } } },
-    { id: "polygon", pointerHandler: vertexFactory(PdfAnnotationSubtype.POLYGON) },
-    { id: "circle", pointerHandler: circleFactory as unknown as HandlerFactory<PdfAnnotationObject> },
-  ] as (AnnotationTool | AnnotationToolOverride)[];
+type ToolEntry = AnnotationTool | AnnotationToolOverride;
+
+// What the own kinds add to the viewer's tools: new tools (bubble, tag) and, for tools the list
+// already has, their pointer handling, selection handling and click size.
+const OWN_TOOLS: ToolEntry[] = [
+  {
+    id: BUBBLE_TOOL_ID,
+    name: "Bubble",
+    categories: ["annotation"],
+    matchScore: (a: PdfAnnotationObject) => toolScore(BUBBLE_TOOL_ID, a),
+    interaction: { exclusive: false, cursor: "crosshair", isDraggable: true, isResizable: false, isRotatable: false },
+    defaults: { type: PdfAnnotationSubtype.FREETEXT, intent: "FreeTextCallout", ...BUBBLE_STYLE, custom: { tvFont: null, tvBubble: "roundRect" } },
+    behavior: { deactivateToolAfterCreate: true, selectAfterCreate: true, editAfterCreate: true, useAppearanceStream: false },
+    pointerHandler: bubbleFactory,
+    transform: bubbleTransform,
+  } as AnnotationTool<PdfFreeTextAnnoObject>,
+  {
+    id: TAG_TOOL_ID,
+    name: "Tag",
+    categories: ["annotation"],
+    matchScore: (a: PdfAnnotationObject) => toolScore(TAG_TOOL_ID, a),
+    interaction: { exclusive: false, cursor: "text", isDraggable: true, isResizable: true, isRotatable: false },
+    defaults: { type: PdfAnnotationSubtype.FREETEXT, ...TAG_STYLE, custom: { tvFont: null, tvTag: true } },
+    clickBehavior: { enabled: true, defaultSize: tagClick, defaultContent: "" },
+    behavior: { selectAfterCreate: true, editAfterCreate: true, useAppearanceStream: false },
+  } as AnnotationTool<PdfFreeTextAnnoObject>,
+  {
+    id: "freeText",
+    clickBehavior: { enabled: true, defaultSize: textClick, defaultContent: "" },
+    behavior: { selectAfterCreate: true, editAfterCreate: true, useAppearanceStream: false },
+  },
+  { id: "underline", selectionHandler: underlineSelection },
+  { id: "line", pointerHandler: lineFactory },
+  { id: "lineArrow", pointerHandler: lineFactory },
+  { id: "polyline", pointerHandler: vertexFactory(PdfAnnotationSubtype.POLYLINE) },
+  { id: "polygon", pointerHandler: vertexFactory(PdfAnnotationSubtype.POLYGON) },
+  { id: "circle", pointerHandler: circleFactory as unknown as HandlerFactory<PdfAnnotationObject> },
+] as ToolEntry[];
+
+// The viewer's tool list with the own kinds' tools: entries of the same id merged (their defaults,
+// interaction, behaviour and click behaviour key by key), new ones added at the end.
+export function withOwnTools(tools: readonly ToolEntry[]): ToolEntry[] {
+  const out = tools.map((t) => ({ ...t })) as ToolEntry[];
+  for (const own of OWN_TOOLS) {
+    const at = out.findIndex((t) => t.id === own.id);
+    if (at < 0) {
+      out.push(own);
+      continue;
+    }
+    const base = out[at] as Record<string, unknown>;
+    const merged: Record<string, unknown> = { ...base, ...own };
+    for (const key of ["defaults", "interaction", "behavior", "clickBehavior"]) {
+      const a = base[key] as object | undefined;
+      const b = (own as Record<string, unknown>)[key] as object | undefined;
+      if (a && b) merged[key] = { ...a, ...b };
+    }
+    out[at] = merged as ToolEntry;
+  }
+  return out;
 }

@@ -6,12 +6,14 @@ import { documents } from "./documents";
 import { images } from "./images";
 import { native } from "./native";
 import { ownKinds } from "./ownKinds";
+import { palette } from "./palette";
+import { sidepanel } from "./sidepanel";
 import { split, type Dictionary, type Rows } from "./rows";
 
 export type Locale = "ja" | "en" | "mn";
 export const LOCALES: readonly Locale[] = ["ja", "en", "mn"];
 
-const modules: Rows[] = [core, plurals, documents, images, desk, native, ownKinds];
+const modules: Rows[] = [core, plurals, documents, images, desk, native, palette, sidepanel, ownKinds];
 
 function merge(): Record<Locale, Dictionary> {
   const out: Record<Locale, Dictionary> = { ja: {}, en: {}, mn: {} };
