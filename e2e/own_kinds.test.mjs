@@ -83,6 +83,14 @@ async function click(app, page, p) {
 
 const GROUP_OF = { tag: "note", textComment: "note", line: "line", lineArrow: "line", polyline: "line", square: "shape", circle: "shape", polygon: "shape", cloud: "shape" };
 
+// Opens `file` in annotate mode: the document's id and its first page's box.
+async function openForAnnotating(app, file) {
+  await openThroughDialog(app, [file]);
+  const id = await waitForPage(app);
+  await annotateMode(app);
+  return { id, box: await pageBox(app, id) };
+}
+
 async function annotateMode(app) {
   if (await app.execute(`return !!document.querySelector('[data-testid="annotation-bar"]')`)) return;
   await (await app.findElement('[data-testid="mode-annotate"]')).click();
@@ -165,10 +173,7 @@ describe("own annotation kinds", () => {
     const file = writeTextPdf(path.join(home, "kinds.pdf"), [["Own kinds"], ["Second page"]]);
     const app = await launch({ home, env: EN });
     try {
-      await openThroughDialog(app, [file]);
-      const id = await waitForPage(app);
-      await annotateMode(app);
-      const box = await pageBox(app, id);
+      const { id, box } = await openForAnnotating(app, file);
 
       // Bubbles: a dragged one typed into in Japanese, then one of each other shape by a click.
       await chooseTool(app, "bubble:roundRect");
@@ -295,10 +300,7 @@ describe("own annotation kinds", () => {
     const file = writeTextPdf(path.join(home, "text.pdf"), [["Text boxes"]]);
     const app = await launch({ home, env: EN });
     try {
-      await openThroughDialog(app, [file]);
-      const id = await waitForPage(app);
-      await annotateMode(app);
-      const box = await pageBox(app, id);
+      const { id, box } = await openForAnnotating(app, file);
 
       await chooseTool(app, "freeText");
       await click(app, box, [100, 200]);
