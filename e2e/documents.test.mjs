@@ -23,21 +23,15 @@ import {
   waitForPage,
   waitForToast,
   waitForWindowClosed,
+  saveScreenshot,
 } from "./lib/documents.mjs";
-import { decodePng, distinctColours } from "./lib/png.mjs";
+import { distinctColours } from "./lib/png.mjs";
 import { writeTextPdf } from "./lib/text_pdf.mjs";
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
 const corpus = path.resolve(root, "..", "shared", "corpus", "pdfs");
-const screenshotDir = path.resolve(process.env.TAVLENDO_BUILD_DIR ?? "build", "e2e-screenshots");
 const EN = { LANGUAGE: "en_US" };
 
-async function saveScreenshot(app, name) {
-  fs.mkdirSync(screenshotDir, { recursive: true });
-  const png = await app.screenshot();
-  fs.writeFileSync(path.join(screenshotDir, name), png);
-  return decodePng(png);
-}
 
 function qpdfAnnots(file) {
   const json = JSON.parse(execFileSync("qpdf", ["--json=2", "--json-key=qpdf", file], { maxBuffer: 64 << 20 }).toString());

@@ -2,7 +2,18 @@
 // answered file dialog, selecting text with the pointer, and the dialog and toast texts.
 import fs from "node:fs";
 import path from "node:path";
+import { decodePng } from "./png.mjs";
 import { FIRST_BASELINE, FONT_SIZE, LINE_STEP, LINE_X, PAGE } from "./text_pdf.mjs";
+
+export const screenshotDir = path.resolve(process.env.TAVLENDO_BUILD_DIR ?? "build", "e2e-screenshots");
+
+// Writes a screenshot of the window to the screenshot folder and answers it decoded.
+export async function saveScreenshot(app, name) {
+  fs.mkdirSync(screenshotDir, { recursive: true });
+  const png = await app.screenshot();
+  fs.writeFileSync(path.join(screenshotDir, name), png);
+  return decodePng(png);
+}
 
 // Waits until `expression` (page JavaScript) is truthy and answers its value; fails after `ms`. The
 // page's policy forbids evaluating strings inside it, so the condition is asked from here.

@@ -13,8 +13,9 @@ function escape(text) {
 }
 
 // `pages` is a list of pages, each a list of text lines. Optional: `annots`, per page index a list of
-// annotation dictionaries (PDF source); `outline`, entries {title, page, action, children} pointing at a
-// page index by a destination, or by a go-to action when `action` is set.
+// annotation dictionaries (PDF source, in which "@P<n>" stands for page n's reference); `outline`,
+// entries {title, page, action, children} pointing at a page index by a destination, or by a go-to
+// action when `action` is set.
 export function textPdf(pages, { annots = {}, outline = [] } = {}) {
   const objects = [];
   const add = (body) => objects.push(body) && objects.length;
@@ -22,12 +23,16 @@ export function textPdf(pages, { annots = {}, outline = [] } = {}) {
   const pagesObj = add(null);
   const font = add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
   const kids = [];
-  pages.forEach((lines, index) => {
+  const pageBodies = [];
+  for (const lines of pages) {
     const ops = lines.map((line, i) => `BT /F1 ${FONT_SIZE} Tf ${LINE_X} ${FIRST_BASELINE - LINE_STEP * i} Td (${escape(line)}) Tj ET`).join("\n");
     const content = add(`<< /Length ${Buffer.byteLength(ops)} >>\nstream\n${ops}\nendstream`);
-    const notes = (annots[index] ?? []).map((dict) => `${add(dict)} 0 R`);
-    const annotEntry = notes.length ? ` /Annots [${notes.join(" ")}]` : "";
-    kids.push(add(`<< /Type /Page /Parent ${pagesObj} 0 R /MediaBox [0 0 ${PAGE.width} ${PAGE.height}] /Resources << /Font << /F1 ${font} 0 R >> >> /Contents ${content} 0 R${annotEntry} >>`));
+    kids.push(add(null));
+    pageBodies.push(`/Type /Page /Parent ${pagesObj} 0 R /MediaBox [0 0 ${PAGE.width} ${PAGE.height}] /Resources << /Font << /F1 ${font} 0 R >> >> /Contents ${content} 0 R`);
+  }
+  pageBodies.forEach((body, i) => {
+    const notes = (annots[i] ?? []).map((dict) => `${add(dict.replace(/@P(\d+)/g, (_, n) => `${kids[Number(n)]} 0 R`))} 0 R`);
+    objects[kids[i] - 1] = `<< ${body}${notes.length ? ` /Annots [${notes.join(" ")}]` : ""} >>`;
   });
   const outlineEntry = outline.length ? ` /Outlines ${writeOutline(outline, add, objects, kids)} 0 R /PageMode /UseOutlines` : "";
   objects[catalog - 1] = `<< /Type /Catalog /Pages ${pagesObj} 0 R${outlineEntry} >>`;

@@ -100,6 +100,16 @@ Path round_rect_body(double x, double y, double w, double h, double r, Point tai
 Path oval_body(double x, double y, double w, double h, Point tail);
 Path cloud_body(const CloudOutline& cloud);
 
+// The box a bubble's text sits in (x, y, width, height in drawing space): the body less the shape's
+// inset and half the line width plus 2; never below 1 × 1.
+struct TextArea {
+  double x = 0;
+  double y = 0;
+  double width = 1;
+  double height = 1;
+};
+TextArea bubble_text_area(BubbleShape shape, double x, double y, double w, double h, double lw);
+
 struct Dot {
   Point centre;
   double r = 0;

@@ -225,30 +225,14 @@ std::optional<FontChoice> build_bubble(Builder& b, const ShapeSpec& spec, const 
   }
   if (util::is_blank(bubble.text)) return std::nullopt;
 
-  double ix = 0, iy = 0;
-  switch (bubble.shape) {
-    case BubbleShape::Rect:
-      break;
-    case BubbleShape::Oval:
-      ix = 0.2928932188134524 * w / 2;
-      iy = 0.2928932188134524 * h / 2;
-      break;
-    case BubbleShape::Cloud:
-      ix = w / 2 - 0.7071067811865476 * cloud->rx;
-      iy = h / 2 - 0.7071067811865476 * cloud->ry;
-      break;
-    case BubbleShape::RoundRect:
-      ix = iy = 0.3 * (0.2 * std::min(w, h));
-      break;
-  }
   const double fs = bubble.font_size;
-  const double pad = 0.5 * lw + 2;
-  const double bw = std::max(w - 2 * (ix + pad), 1.0);
+  const TextArea area = bubble_text_area(bubble.shape, x, y, w, h, lw);
+  const double bw = area.width;
   auto lines = freetext_ap::wrap_text_lines(bubble.text, static_cast<float>(bw), static_cast<float>(fs));
   const double n = static_cast<double>(lines.size());
   const double lh = 1.18 * fs;
-  double top = y + pad + iy;
-  const double bh = std::max(h - 2 * (pad + iy), 1.0);
+  double top = area.y;
+  const double bh = area.height;
   if (bubble.valign == 2) {
     top += bh - n * lh;
   } else if (bubble.valign != 0) {
@@ -261,7 +245,7 @@ std::optional<FontChoice> build_bubble(Builder& b, const ShapeSpec& spec, const 
          format_pdf_color(bubble.text_color) + " rg");
   for (size_t i = 0; i < lines.size(); ++i) {
     double line_w = freetext_ap::text_width(lines[i], static_cast<float>(fs));
-    double lx = x + ix + pad;
+    double lx = area.x;
     if (bubble.align == 2) {
       lx += bw - line_w;
     } else if (bubble.align != 0) {

@@ -258,6 +258,29 @@ std::vector<Dot> thought_dots(const CloudOutline& cloud, double x, double y, dou
           {sub(tail, mul(t, 0.4 * r1 / len)), 0.4 * r1}};
 }
 
+TextArea bubble_text_area(BubbleShape shape, double x, double y, double w, double h, double lw) {
+  double ix = 0, iy = 0;
+  switch (shape) {
+    case BubbleShape::Rect:
+      break;
+    case BubbleShape::Oval:
+      ix = 0.2928932188134524 * w / 2;
+      iy = 0.2928932188134524 * h / 2;
+      break;
+    case BubbleShape::Cloud: {
+      CloudOutline cloud = cloud_outline(x, y, w, h);
+      ix = w / 2 - 0.7071067811865476 * cloud.rx;
+      iy = h / 2 - 0.7071067811865476 * cloud.ry;
+      break;
+    }
+    case BubbleShape::RoundRect:
+      ix = iy = 0.3 * (0.2 * std::min(w, h));
+      break;
+  }
+  const double pad = 0.5 * lw + 2;
+  return {x + ix + pad, y + iy + pad, std::max(w - 2 * (ix + pad), 1.0), std::max(h - 2 * (iy + pad), 1.0)};
+}
+
 Path distance_arrowhead(Point p, Point q, double lw) {
   Point d = sub(p, q);
   Point u = mul(d, 1 / std::max(length(d), kTinyLength));

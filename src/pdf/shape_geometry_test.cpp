@@ -148,6 +148,14 @@ TEST(ShapeGeometry, SharedCases) {
       ASSERT_TRUE(glyph);
       EXPECT_EQ(glyph->filled, e["filled"].get<bool>());
       check_path(glyph->path, e);
+    } else if (fn == "textArea") {
+      auto shape = parse_shape_kind(a["shape"].get<std::string>());
+      ASSERT_TRUE(shape);
+      TextArea area = bubble_text_area(*shape, n("x"), n("y"), n("w"), n("h"), n("lw"));
+      expect_near(area.x, e["area"][0], "x");
+      expect_near(area.y, e["area"][1], "y");
+      expect_near(area.width, e["area"][2], "width");
+      expect_near(area.height, e["area"][3], "height");
     } else if (fn == "arrowhead") {
       check_path(distance_arrowhead({n("px"), n("py")}, {n("qx"), n("qy")}, n("lw")), e);
     } else if (fn == "tick") {

@@ -51,12 +51,17 @@ import "./annotations.css";
 
 type Translate = ReturnType<typeof useT>;
 
+// The label parameters are keys themselves (a shape's name).
+function params(t: Translate, entry: ToolDefinition): Record<string, string> | undefined {
+  return entry.labelParams && Object.fromEntries(Object.entries(entry.labelParams).map(([k, v]) => [k, t(v)]));
+}
+
 function entryLabel(t: Translate, entry: ToolDefinition, short = false): string {
-  return t(short && entry.shortLabel ? entry.shortLabel : entry.label, entry.labelParams);
+  return t(short && entry.shortLabel ? entry.shortLabel : entry.label, params(t, entry));
 }
 
 function entryHint(t: Translate, entry: ToolDefinition): string {
-  return entry.hint ? t(entry.hint, entry.labelParams) : entryLabel(t, entry);
+  return entry.hint ? t(entry.hint, params(t, entry)) : entryLabel(t, entry);
 }
 
 // The document's active tool and the tools' defaults, re-read when either changes.

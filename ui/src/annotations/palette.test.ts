@@ -19,6 +19,11 @@ describe("the active entry", () => {
     expect(activeEntry("square", of)?.id).toBe(id);
   });
 
+  test.each(["roundRect", "rect", "oval", "cloud"])("the bubble tool with the shape %s shows its entry", (shape) => {
+    defaults.bubble = { custom: { tvFont: null, tvBubble: shape } };
+    expect(activeEntry("bubble", of)?.id).toBe(`bubble:${shape}`);
+  });
+
   test("no active tool shows the select entry; a tool of its own shows itself", () => {
     expect(activeEntry(null, of)?.id).toBeNull();
     expect(activeEntry("ink", of)?.id).toBe("ink");
@@ -53,11 +58,15 @@ test("rows keep table order and gather the variants of a group", () => {
     [null],
     ["highlight", "underline", "strikeout"],
     ["ink", "inkHighlighter"],
-    ["freeText", "[note]"],
+    ["freeText", "[bubble]", "[note]", "link"],
     ["[shape]", "[line]"],
   ]);
   const shape = rows[4][0];
   expect(shape.kind === "group" && shape.entries.map((e) => e.id)).toEqual(["square", "circle", "polygon", "cloud"]);
+  const bubble = rows[3][1];
+  expect(bubble.kind === "group" && bubble.entries.map((e) => e.id)).toEqual(["bubble:roundRect", "bubble:rect", "bubble:oval", "bubble:cloud"]);
+  const note = rows[3][2];
+  expect(note.kind === "group" && note.entries.map((e) => e.id)).toEqual(["tag", "textComment"]);
 });
 
 describe("group memory", () => {

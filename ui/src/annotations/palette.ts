@@ -7,14 +7,19 @@ import {
   Circle,
   Cloud,
   Highlighter,
+  Link2,
+  MessageCircle,
+  MessageSquare,
   MessageSquareText,
   Minus,
   MousePointer2,
   MoveUpRight,
   Pen,
   Pentagon,
+  RectangleHorizontal,
   Spline,
   Square,
+  StickyNote,
   Strikethrough,
   Type,
   Underline,
@@ -55,7 +60,31 @@ export interface PaletteGroup {
   label: string;
 }
 
+// The four shapes of the callout bubble: one viewer tool, told apart by the shape in its extra data.
+const BUBBLE_SHAPE_ENTRIES: [string, string, LucideIcon][] = [
+  ["roundRect", "viewer.roundedRectangle", MessageSquare],
+  ["rect", "viewer.rectangle", RectangleHorizontal],
+  ["oval", "viewer.ellipse", MessageCircle],
+  ["cloud", "viewer.cloud", Cloud],
+];
+
+const BUBBLE_ENTRIES: ToolDefinition[] = BUBBLE_SHAPE_ENTRIES.map(([shape, name, icon]) => ({
+  id: `bubble:${shape}`,
+  row: 4,
+  group: "bubble",
+  label: "viewer.calloutShape",
+  shortLabel: "viewer.callout",
+  hint: "viewer.calloutShapeHint",
+  labelParams: { shape: name },
+  icon,
+  role: "bubble",
+  fill: true,
+  engineTool: "bubble",
+  preset: { custom: { tvBubble: shape } },
+}));
+
 export const PALETTE_GROUPS: PaletteGroup[] = [
+  { id: "bubble", label: "viewer.callout" },
   { id: "note", label: "updates.sticky" },
   { id: "shape", label: "viewer.shape" },
   { id: "line", label: "viewer.line" },
@@ -69,6 +98,8 @@ export const PALETTE: ToolDefinition[] = [
   { id: "ink", row: 3, label: "updates.pen", icon: Pen, role: "stroke", stroke: true, opacity: true },
   { id: "inkHighlighter", row: 3, label: "updates.highlighter", icon: Highlighter, role: "stroke", stroke: true },
   { id: "freeText", row: 4, label: "viewer.textTool", hint: "viewer.textHint", icon: Type, role: "font" },
+  ...BUBBLE_ENTRIES,
+  { id: "tag", row: 4, group: "note", label: "updates.sticky", hint: "updates.stickyHint", icon: StickyNote, role: "font" },
   {
     id: "textComment",
     row: 4,
@@ -79,6 +110,7 @@ export const PALETTE: ToolDefinition[] = [
     icon: MessageSquareText,
     role: "stroke",
   },
+  { id: "link", row: 4, label: "updates.link", hint: "updates.linkHint", icon: Link2, role: "none" },
   {
     id: "square",
     row: 5,

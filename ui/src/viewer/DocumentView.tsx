@@ -1,7 +1,7 @@
 // One open document: loading, password and failure states, the toolbar, the pages with their
 // layers and the text selection menu, the search panel, and the document's keys.
 import { useDocumentState } from "@embedpdf/core/react";
-import { PdfAnnotationSubtype, PdfBlendMode, PdfErrorCode, uuidV4, type Rect, type SearchResult } from "@embedpdf/models";
+import { PdfAnnotationSubtype, PdfBlendMode, PdfErrorCode, uuidV4, type SearchResult } from "@embedpdf/models";
 import { AnnotationLayer, useAnnotationCapability } from "@embedpdf/plugin-annotation/react";
 import { useHistoryCapability } from "@embedpdf/plugin-history/react";
 import { PagePointerProvider } from "@embedpdf/plugin-interaction-manager/react";
@@ -39,6 +39,9 @@ import {
 } from "lucide-react";
 import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
 import { useStore } from "zustand";
+import { OwnKinds, useAnnotationLayerClass } from "../annotations/own/OwnKinds";
+import { ownRenderers } from "../annotations/own/renderers";
+import { stepUnderline, underlineSegments, unionRect } from "../annotations/own/underline";
 import { showToast } from "../dialogs/dialogStore";
 import type { DocumentActions } from "../documents/actions";
 import { errorDetail } from "../documents/actions";
@@ -73,14 +76,6 @@ export const MARKUP_STYLES = {
 } as const;
 
 export type MarkupKind = keyof typeof MARKUP_STYLES;
-
-function unionRect(rects: Rect[]): Rect {
-  const left = Math.min(...rects.map((r) => r.origin.x));
-  const top = Math.min(...rects.map((r) => r.origin.y));
-  const right = Math.max(...rects.map((r) => r.origin.x + r.size.width));
-  const bottom = Math.max(...rects.map((r) => r.origin.y + r.size.height));
-  return { origin: { x: left, y: top }, size: { width: right - left, height: bottom - top } };
-}
 
 interface ViewProps {
   documentId: string;
@@ -587,6 +582,7 @@ function LoadedView({ documentId, active, record, actions, documents }: LoadedPr
         </button>
       </div>
       {mode === "annotate" && <AnnotationBar documentId={documentId} />}
+      <OwnKinds documentId={documentId} active={active} pageCount={totalPages} annotating={mode === "annotate"} />
       <div className="tv-docbody">
         {panel.open && <SidePanel record={record} history={versionDeps} thumbnailSlots={clipSlots} />}
         <div className="tv-pages" ref={pagesRef}>
@@ -607,6 +603,7 @@ function LoadedView({ documentId, active, record, actions, documents }: LoadedPr
 
 function PageCanvas({ documentId, layout }: { documentId: string; layout: PageLayout }) {
   const { pageIndex, width, height } = layout;
+  const layerClass = useAnnotationLayerClass(documentId);
   return (
     <div
       className="tv-page"
@@ -620,7 +617,7 @@ function PageCanvas({ documentId, layout }: { documentId: string; layout: PageLa
         <TilingLayer documentId={documentId} pageIndex={pageIndex} style={{ position: "absolute", inset: 0, pointerEvents: "none" }} />
         <SearchLayer documentId={documentId} pageIndex={pageIndex} highlightColor="rgba(255, 213, 0, 0.35)" activeHighlightColor="rgba(255, 120, 0, 0.5)" />
         <SelectionLayer documentId={documentId} pageIndex={pageIndex} selectionMenu={(props) => <TextSelectionMenu documentId={documentId} {...props} />} />
-        <AnnotationLayer documentId={documentId} pageIndex={pageIndex} />
+        <AnnotationLayer documentId={documentId} pageIndex={pageIndex} annotationRenderers={ownRenderers} className={layerClass} />
       </PagePointerProvider>
     </div>
   );
@@ -639,12 +636,14 @@ function TextSelectionMenu({ documentId, menuWrapperProps, placement, selected }
     const notes = annotation.forDocument(documentId);
     for (const part of scope.getFormattedSelection()) {
       if (part.segmentRects.length === 0) continue;
+      // A new underline steps below earlier underlines of the same words.
+      const segmentRects = kind === "underline" ? stepUnderline(part.segmentRects, underlineSegments(notes.getAnnotations({ pageIndex: part.pageIndex }))) : part.segmentRects;
       notes.createAnnotation(part.pageIndex, {
         id: uuidV4(),
         type: style.type,
         pageIndex: part.pageIndex,
-        rect: unionRect(part.segmentRects),
-        segmentRects: part.segmentRects,
+        rect: unionRect(segmentRects),
+        segmentRects,
         color: style.color,
         strokeColor: (style as { strokeColor?: string }).strokeColor ?? style.color,
         opacity: style.opacity,

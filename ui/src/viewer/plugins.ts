@@ -15,6 +15,7 @@ import { ThumbnailPluginPackage } from "@embedpdf/plugin-thumbnail/react";
 import { TilingPluginPackage } from "@embedpdf/plugin-tiling/react";
 import { ViewportPluginPackage } from "@embedpdf/plugin-viewport/react";
 import { ZoomMode, ZoomPluginPackage } from "@embedpdf/plugin-zoom/react";
+import { withOwnTools } from "../annotations/own/tools";
 import { VIEWER_TOOLS } from "../annotations/tools";
 import { MAX_DOCUMENTS } from "../documents/documentStore";
 import { MAX_ZOOM, MIN_ZOOM } from "./viewMath";
@@ -40,7 +41,9 @@ export function viewerPlugins(userName: string): PluginBatchRegistrations {
       selectAfterCreate: false,
       deactivateToolAfterCreate: false,
       editAfterCreate: false,
-      tools: VIEWER_TOOLS,
+      // Links are followed by the link renderer, after the person confirms a web address.
+      autoOpenLinks: false,
+      tools: withOwnTools(VIEWER_TOOLS),
     }),
     createPluginRegistration(BookmarkPluginPackage),
     createPluginRegistration(ExportPluginPackage, { defaultFileName: "document.pdf" }),

@@ -6,6 +6,7 @@ import { documents } from "./documents";
 import { images } from "./images";
 import { native } from "./native";
 import { organizer } from "./organizer";
+import { ownKinds } from "./ownKinds";
 import { palette } from "./palette";
 import { sidepanel } from "./sidepanel";
 import { split, type Dictionary, type Rows } from "./rows";
@@ -13,7 +14,7 @@ import { split, type Dictionary, type Rows } from "./rows";
 export type Locale = "ja" | "en" | "mn";
 export const LOCALES: readonly Locale[] = ["ja", "en", "mn"];
 
-const modules: Rows[] = [core, plurals, documents, images, desk, native, palette, sidepanel, organizer];
+const modules: Rows[] = [core, plurals, documents, images, desk, native, palette, sidepanel, organizer, ownKinds];
 
 function merge(): Record<Locale, Dictionary> {
   const out: Record<Locale, Dictionary> = { ja: {}, en: {}, mn: {} };
