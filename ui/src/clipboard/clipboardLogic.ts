@@ -141,14 +141,14 @@ export interface CopyPlacement {
 export function placeCopies<T extends { rect: Box; pageIndex: number }>(objects: readonly T[], p: CopyPlacement): T[] {
   return objects.map((object) => {
     const { dx, dy } = clampOffset(object.rect, p.offset, p.offset, p.page);
-    const moved = movedObject(object, dx, dy) as T & Record<string, unknown>;
+    const moved: Record<string, unknown> = { ...movedObject(object, dx, dy) };
     moved.id = p.newId();
     moved.pageIndex = p.pageIndex;
     moved.created = p.now;
     moved.modified = p.now;
     delete moved.inReplyToId;
     delete moved.replyType;
-    return moved;
+    return moved as unknown as T;
   });
 }
 

@@ -3,6 +3,7 @@
 import { useDocumentState } from "@embedpdf/core/react";
 import { PdfAnnotationSubtype, PdfBlendMode, PdfErrorCode, uuidV4, type Rect, type SearchResult } from "@embedpdf/models";
 import { AnnotationLayer, useAnnotationCapability } from "@embedpdf/plugin-annotation/react";
+import { RedactionLayer } from "@embedpdf/plugin-redaction/react";
 import { useHistoryCapability } from "@embedpdf/plugin-history/react";
 import { PagePointerProvider } from "@embedpdf/plugin-interaction-manager/react";
 import { RenderLayer } from "@embedpdf/plugin-render/react";
@@ -34,6 +35,14 @@ import {
 } from "lucide-react";
 import { useCallback, useEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
 import { useStore } from "zustand";
+import { useViewClipboard, type PasteTarget } from "../clipboard/useViewClipboard";
+import { ModeButtons, ModeHint, useModeRules } from "../modes/ModeButtons";
+import { PointerOverlay } from "../modes/PointerOverlay";
+import { SnapshotLayer } from "../modes/SnapshotLayer";
+import type { PlatformAdapter } from "../platform/types";
+import { RedactionTools } from "../redaction/RedactionTools";
+import { StampMenu } from "../stamps/StampMenu";
+import { useUserName } from "../stamps/userName";
 import { showToast } from "../dialogs/dialogStore";
 import type { DocumentActions } from "../documents/actions";
 import { errorDetail } from "../documents/actions";
@@ -67,13 +76,14 @@ interface ViewProps {
   active: boolean;
   documents: DocumentStore;
   actions: DocumentActions;
+  platform: PlatformAdapter;
 }
 
 function useRecord(documents: DocumentStore, id: string): DocumentRecord | undefined {
   return useStore(documents.store, (s) => s.docs.find((d) => d.id === id));
 }
 
-export function DocumentView({ documentId, active, documents, actions }: ViewProps) {
+export function DocumentView({ documentId, active, documents, actions, platform }: ViewProps) {
   const record = useRecord(documents, documentId);
   const state = useDocumentState(documentId);
   if (!record) return null;
@@ -98,7 +108,7 @@ export function DocumentView({ documentId, active, documents, actions }: ViewPro
       </section>
     );
   }
-  return <LoadedView documentId={documentId} active={active} record={record} actions={actions} documents={documents} />;
+  return <LoadedView documentId={documentId} active={active} record={record} actions={actions} documents={documents} platform={platform} />;
 }
 
 function Opening({ onClose, onRetry }: { onClose: () => void; onRetry?: () => void }) {
@@ -197,9 +207,10 @@ interface LoadedProps {
   record: DocumentRecord;
   actions: DocumentActions;
   documents: DocumentStore;
+  platform: PlatformAdapter;
 }
 
-function LoadedView({ documentId, active, record, actions }: LoadedProps) {
+function LoadedView({ documentId, active, record, actions, documents, platform }: LoadedProps) {
   const t = useT();
   const { provides: scroll, state: scrollState } = useScroll(documentId);
   const { provides: zoom, state: zoomState } = useZoom(documentId);
@@ -215,6 +226,32 @@ function LoadedView({ documentId, active, record, actions }: LoadedProps) {
   const historyScope = history?.forDocument(documentId);
 
   useEffect(() => historyScope?.onHistoryChange(() => setHistoryTick((n) => n + 1)), [historyScope]);
+
+  const docState = useDocumentState(documentId);
+  const userName = useUserName(platform);
+  useModeRules(documentId, active);
+  // Pastes go onto the current page, at the centre of its visible part.
+  const pasteTarget = useCallback((): PasteTarget | null => {
+    const pageIndex = Math.max(0, currentPage - 1);
+    const page = docState?.document?.pages[pageIndex];
+    if (!page) return null;
+    let visible: PasteTarget["visible"] = null;
+    const element = pagesRef.current?.querySelector<HTMLElement>(`.tv-page[data-page-index="${pageIndex}"]`);
+    const area = pagesRef.current?.getBoundingClientRect();
+    if (element && area) {
+      const box = element.getBoundingClientRect();
+      const perPx = page.size.width / Math.max(1, box.width);
+      const left = Math.max(box.left, area.left);
+      const top = Math.max(box.top, area.top);
+      const right = Math.min(box.right, area.right);
+      const bottom = Math.min(box.bottom, area.bottom);
+      if (right > left && bottom > top) {
+        visible = { origin: { x: (left - box.left) * perPx, y: (top - box.top) * perPx }, size: { width: (right - left) * perPx, height: (bottom - top) * perPx } };
+      }
+    }
+    return { pageIndex, page: page.size, visible, rotated: (docState?.rotation ?? 0) !== 0 || (page.rotation ?? 0) !== 0 };
+  }, [currentPage, docState]);
+  useViewClipboard(documentId, active, platform, pasteTarget);
 
   const zoomBy = useCallback(
     (factor: number, center?: { vx: number; vy: number }) => {
@@ -437,6 +474,10 @@ function LoadedView({ documentId, active, record, actions }: LoadedProps) {
           <Maximize size={18} />
         </button>
         <span className="tv-separator" />
+        <StampMenu documentId={documentId} userName={userName} />
+        <RedactionTools documentId={documentId} documents={documents} />
+        <span className="tv-separator" />
+        <ModeButtons documentId={documentId} />
         <button className="tv-icon-button" title={t("viewer.searchShortcut")} aria-label={t("viewer.searchShortcut")} aria-pressed={searchOpen} onClick={() => setSearchOpen((o) => !o)} data-testid="search-toggle">
           <Search size={18} />
         </button>
@@ -444,8 +485,10 @@ function LoadedView({ documentId, active, record, actions }: LoadedProps) {
       <div className="tv-docbody">
         <div className="tv-pages" ref={pagesRef}>
           <Viewport documentId={documentId} className="tv-viewport">
-            <Scroller documentId={documentId} renderPage={(layout) => <PageCanvas documentId={documentId} layout={layout} />} />
+            <Scroller documentId={documentId} renderPage={(layout) => <PageCanvas documentId={documentId} layout={layout} platform={platform} />} />
           </Viewport>
+          <PointerOverlay documentId={documentId} />
+          <ModeHint documentId={documentId} />
         </div>
         {searchOpen && <SearchPanel documentId={documentId} onClose={() => setSearchOpen(false)} />}
       </div>
@@ -453,7 +496,7 @@ function LoadedView({ documentId, active, record, actions }: LoadedProps) {
   );
 }
 
-function PageCanvas({ documentId, layout }: { documentId: string; layout: PageLayout }) {
+function PageCanvas({ documentId, layout, platform }: { documentId: string; layout: PageLayout; platform: PlatformAdapter }) {
   const { pageIndex, width, height } = layout;
   return (
     <div
@@ -468,7 +511,9 @@ function PageCanvas({ documentId, layout }: { documentId: string; layout: PageLa
         <TilingLayer documentId={documentId} pageIndex={pageIndex} style={{ position: "absolute", inset: 0, pointerEvents: "none" }} />
         <SearchLayer documentId={documentId} pageIndex={pageIndex} highlightColor="rgba(255, 213, 0, 0.35)" activeHighlightColor="rgba(255, 120, 0, 0.5)" />
         <SelectionLayer documentId={documentId} pageIndex={pageIndex} selectionMenu={(props) => <TextSelectionMenu documentId={documentId} {...props} />} />
+        <RedactionLayer documentId={documentId} pageIndex={pageIndex} />
         <AnnotationLayer documentId={documentId} pageIndex={pageIndex} />
+        <SnapshotLayer documentId={documentId} pageIndex={pageIndex} width={width} height={height} platform={platform} />
       </PagePointerProvider>
     </div>
   );

@@ -6,6 +6,7 @@ import { DocumentManagerPluginPackage } from "@embedpdf/plugin-document-manager/
 import { ExportPluginPackage } from "@embedpdf/plugin-export/react";
 import { HistoryPluginPackage } from "@embedpdf/plugin-history/react";
 import { InteractionManagerPluginPackage } from "@embedpdf/plugin-interaction-manager/react";
+import { RedactionPluginPackage } from "@embedpdf/plugin-redaction/react";
 import { RenderPluginPackage } from "@embedpdf/plugin-render/react";
 import { ScrollPluginPackage, ScrollStrategy } from "@embedpdf/plugin-scroll/react";
 import { SearchPluginPackage } from "@embedpdf/plugin-search/react";
@@ -37,6 +38,7 @@ export function viewerPlugins(userName: string): PluginBatchRegistrations {
       deactivateToolAfterCreate: false,
       editAfterCreate: false,
     }),
+    createPluginRegistration(RedactionPluginPackage, { drawBlackBoxes: true }),
     createPluginRegistration(ExportPluginPackage, { defaultFileName: "document.pdf" }),
   ];
 }

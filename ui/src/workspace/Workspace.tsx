@@ -14,6 +14,7 @@ import { isPlainKey, keyText, shortcuts } from "../keys/shortcuts";
 import type { PlatformAdapter, RecentFile } from "../platform/types";
 import { createViewerBridge } from "../viewer/bridge";
 import { DocumentView as DocumentViewPane } from "../viewer/DocumentView";
+import { installAnnotationGuard } from "../annotations/installGuard";
 import { installGlobalKeys } from "./globalKeys";
 import { nextView, windowTitle } from "./workspaceRules";
 
@@ -243,6 +244,7 @@ export function Workspace({ platform }: { platform: PlatformAdapter }) {
   }, [documents, annotation]);
 
   useEffect(() => installGlobalKeys(), []);
+  useEffect(() => (registry ? installAnnotationGuard(registry) : undefined), [registry]);
 
   // Every committed annotation change makes its document dirty.
   useEffect(
@@ -349,7 +351,7 @@ export function Workspace({ platform }: { platform: PlatformAdapter }) {
         {actions && view.kind === "home" && <HomeView version={version} platform={platform} actions={actions} />}
         {actions &&
           docs.map((record) => (
-            <DocumentViewPane key={`${record.id}:${record.renderRevision}`} documentId={record.id} active={activeRecord?.id === record.id} documents={documents} actions={actions} />
+            <DocumentViewPane key={`${record.id}:${record.renderRevision}`} documentId={record.id} active={activeRecord?.id === record.id} documents={documents} actions={actions} platform={platform} />
           ))}
       </main>
     </div>

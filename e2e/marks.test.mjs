@@ -1,0 +1,237 @@
+// Stamps, the pointer, snapshots, redaction and the annotation clipboard in the real window: what is
+// placed is saved into the file and drawn where it was put; what only shows (the pointer) changes
+// nothing; redaction removes the text for good.
+import assert from "node:assert/strict";
+import { execFileSync, spawn } from "node:child_process";
+import fs from "node:fs";
+import path from "node:path";
+import { after, describe, test } from "node:test";
+import { launch, tempDir } from "./lib/app.mjs";
+import { clickDialogButton, ctrlKey, dismissToasts, invoke, openThroughDialog, waitFor, waitForPage, waitForToast } from "./lib/documents.mjs";
+import { decodePng } from "./lib/png.mjs";
+import { PAGE, writeTextPdf } from "./lib/text_pdf.mjs";
+
+const screenshotDir = path.resolve(process.env.TAVLENDO_BUILD_DIR ?? "build", "e2e-screenshots");
+const EN = { LANGUAGE: "en_US", USER: "tester" };
+const STAMP = 13;
+const SQUARE = 5;
+
+async function saveScreenshot(app, name) {
+  fs.mkdirSync(screenshotDir, { recursive: true });
+  const png = await app.screenshot();
+  fs.writeFileSync(path.join(screenshotDir, name), png);
+  return decodePng(png);
+}
+
+// The page's box on the screen and its scale (screen px per point).
+async function pageBox(app, id, pageIndex = 0) {
+  const box = await waitFor(
+    app,
+    `(() => { const p = document.querySelector('.tv-page[data-tv-document-id="${id}"][data-page-index="${pageIndex}"]');
+      if (!p) return null; const r = p.getBoundingClientRect(); return r.width > 0 ? { x: r.left, y: r.top, w: r.width, h: r.height } : null; })()`,
+    10000,
+    `page ${pageIndex} box`,
+  );
+  return { ...box, scale: box.w / PAGE.width };
+}
+
+const at = (box, x, y) => ({ x: Math.round(box.x + x * box.scale), y: Math.round(box.y + y * box.scale) });
+const move = (p, duration = 30) => ({ type: "pointerMove", duration, origin: "viewport", x: p.x, y: p.y });
+const mouse = (app, actions) => app.performActions([{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }]);
+
+async function click(app, p) {
+  await mouse(app, [move(p), { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }]);
+  await app.releaseActions();
+}
+
+async function drag(app, from, to, steps = 6) {
+  const actions = [move(from), { type: "pointerDown", button: 0 }];
+  for (let i = 1; i <= steps; i++) actions.push(move({ x: Math.round(from.x + ((to.x - from.x) * i) / steps), y: Math.round(from.y + ((to.y - from.y) * i) / steps) }, 20));
+  actions.push({ type: "pointerUp", button: 0 });
+  await mouse(app, actions);
+  await app.releaseActions();
+}
+
+function marks(app, id) {
+  return app.execute(`return window.__tvMarks.list(${JSON.stringify(id)})`);
+}
+
+async function openDoc(app, file) {
+  await openThroughDialog(app, [file]);
+  return waitForPage(app);
+}
+
+async function saveWithCtrlS(app, name) {
+  await ctrlKey(app, "s");
+  await waitForToast(app, new RegExp(`^Saved ${name.replace(".", "\\.")}`));
+  await waitFor(app, `!window.__tvDocuments().docs.find((d) => d.name === ${JSON.stringify(name)}).dirty`, 10000, "clean after the save");
+}
+
+// The page drawn by pdftoppm at 72 dpi (one pixel per point).
+function rendered(file) {
+  const out = path.join(path.dirname(file), `render-${Date.now()}`);
+  execFileSync("pdftoppm", ["-r", "72", "-png", "-f", "1", "-l", "1", "-singlefile", file, out]);
+  return decodePng(fs.readFileSync(`${out}.png`));
+}
+
+// Red pixels (stamp red) in a box of the rendering around a point, in points.
+function redAround(image, cx, cy, half) {
+  let red = 0;
+  for (let y = Math.max(0, Math.round(cy - half)); y < Math.min(image.height, Math.round(cy + half)); y++) {
+    for (let x = Math.max(0, Math.round(cx - half)); x < Math.min(image.width, Math.round(cx + half)); x++) {
+      const i = (y * image.width + x) * image.channels;
+      if (image.pixels[i] > 150 && image.pixels[i + 1] < 110 && image.pixels[i + 2] < 110) red++;
+    }
+  }
+  return red;
+}
+
+const near = (a, b, tolerance, what) => assert.ok(Math.abs(a - b) <= tolerance, `${what}: ${a} is not within ${tolerance} of ${b}`);
+
+describe("stamps", () => {
+  test("a date seal and a box stamp placed, saved, and drawn red where they were put", async () => {
+    const home = tempDir("stamps");
+    const file = writeTextPdf(path.join(home, "stamps.pdf"), [["Stamp me", "second line"]]);
+    const app = await launch({ home, env: EN });
+    try {
+      const id = await openDoc(app, file);
+      await (await app.findElement('[data-testid="stamp-menu-button"]')).click();
+      await app.findElement('[data-testid="stamp-menu"]');
+      const note = await (await app.findElement(".tv-stamp-menu .tv-popover-note")).text();
+      assert.match(note, /“tester”/, "the note names the user");
+      await saveScreenshot(app, "stamp-menu.png");
+
+      await (await app.findElement('[data-testid="stamp-date"]')).click();
+      await waitForToast(app, /^Click where “Date seal” goes/);
+      let box = await pageBox(app, id);
+      // The ghost follows the pointer before the click.
+      await mouse(app, [move(at(box, 140, 200)), move(at(box, 150, 210))]);
+      await waitFor(app, `document.querySelector('.tv-page[data-page-index="0"] img[src^="data:image/png"]')`, 10000, "the ghost image");
+      await click(app, at(box, 150, 210));
+      await waitFor(app, `window.__tvMarks.list(${JSON.stringify(id)}).length === 1`, 10000, "the date seal");
+
+      await (await app.findElement('[data-testid="stamp-menu-button"]')).click();
+      await (await app.findElement('[data-testid="stamp-approved"]')).click();
+      await waitForToast(app, /^Click where “Approved” goes/);
+      box = await pageBox(app, id);
+      await mouse(app, [move(at(box, 390, 500)), move(at(box, 400, 500))]);
+      await click(app, at(box, 400, 500));
+      await waitFor(app, `window.__tvMarks.list(${JSON.stringify(id)}).length === 2`, 10000, "the box stamp");
+      await app.pressKeys(["\uE00C"]);
+
+      const placed = await marks(app, id);
+      assert.deepEqual(
+        placed.map((m) => m.type),
+        [STAMP, STAMP],
+      );
+      const [seal, approved] = placed;
+      near(seal.rect.size.width, 45, 0.5, "seal width");
+      near(seal.rect.origin.x + seal.rect.size.width / 2, 150, 3, "seal centre x");
+      near(approved.rect.size.width, 72, 0.5, "box width");
+      near(approved.rect.size.height, 27, 0.5, "box height");
+      await saveWithCtrlS(app, "stamps.pdf");
+      await dismissToasts(app);
+      await saveScreenshot(app, "stamps-saved.png");
+      const image = rendered(file);
+      const sealCentre = { x: seal.rect.origin.x + seal.rect.size.width / 2, y: seal.rect.origin.y + seal.rect.size.height / 2 };
+      const boxCentre = { x: approved.rect.origin.x + approved.rect.size.width / 2, y: approved.rect.origin.y + approved.rect.size.height / 2 };
+      assert.ok(redAround(image, sealCentre.x, sealCentre.y, 22) > 80, "the seal is red in the saved file");
+      assert.ok(redAround(image, boxCentre.x, boxCentre.y, 14) > 80, "the box stamp is red in the saved file");
+      assert.equal(redAround(image, 300, 700, 40), 0, "nothing red elsewhere");
+    } finally {
+      await app.stop();
+    }
+  });
+});
+
+describe("pointer, snapshot and redaction", () => {
+  test("a pointer trail shows and fades; the document stays unchanged", async () => {
+    const home = tempDir("pointer");
+    const file = writeTextPdf(path.join(home, "pointer.pdf"), [["Point at this"]]);
+    const app = await launch({ home, env: EN });
+    try {
+      const id = await openDoc(app, file);
+      await (await app.findElement('[data-testid="pointer-button"]')).click();
+      await app.findElement('[data-testid="pointer-layer"]');
+      assert.equal(await (await app.findElement('[data-testid="mode-hint"]')).text(), "Drag to draw red trails (Esc ends)");
+      const box = await pageBox(app, id);
+      await drag(app, at(box, 100, 100), at(box, 300, 160));
+      const drawnAt = Date.now();
+      await waitFor(app, `document.querySelector('[data-testid="pointer-layer"]').dataset.trails === "1"`, 2000, "a trail");
+      const shot = await saveScreenshot(app, "pointer-trail.png");
+      assert.ok(shot.width > 0);
+      await waitFor(app, `document.querySelector('[data-testid="pointer-layer"]').dataset.trails === "0"`, 5000, "the trail to fade");
+      assert.ok(Date.now() - drawnAt >= 1500, "the trail stays at least 1.5 s");
+      const doc = (await app.execute("return window.__tvDocuments()")).docs[0];
+      assert.equal(doc.dirty, false);
+      assert.equal((await marks(app, id)).length, 0);
+      await app.pressKeys(["\uE00C"]);
+      await waitFor(app, `!document.querySelector('[data-testid="pointer-layer"]')`, 5000, "pointer mode to end on Escape");
+    } finally {
+      await app.stop();
+    }
+  });
+
+  test("a snapshot goes to the system clipboard at 300 dpi and pastes back at its size on the page", async () => {
+    const home = tempDir("snapshot");
+    const file = writeTextPdf(path.join(home, "snap.pdf"), [["Snapshot text here"]]);
+    const app = await launch({ home, env: EN });
+    try {
+      const id = await openDoc(app, file);
+      await (await app.findElement('[data-testid="snapshot-button"]')).click();
+      await app.findElement('[data-testid="snapshot-layer"]');
+      const box = await pageBox(app, id);
+      const from = at(box, 60, 60);
+      const to = at(box, 260, 160);
+      await drag(app, from, to);
+      await waitForToast(app, /^The area was copied as an image/);
+      await waitFor(app, `!document.querySelector('[data-testid="snapshot-layer"]')`, 5000, "snapshot mode to end");
+      const points = { w: (to.x - from.x) / box.scale, h: (to.y - from.y) / box.scale };
+      const read = await app.executeAsync(`const done = arguments[0];
+        window.__tvTest.invoker.call("clipboard_image", {}).then((v) => done({ size: v ? v.byteLength ?? v.length : 0, b64: v ? btoa(String.fromCharCode(...new Uint8Array(v).subarray(0, 32))) : "" }), (e) => done({ error: String(e) }));`);
+      assert.equal(read.error, undefined, read.error);
+      const header = Buffer.from(read.b64, "base64");
+      const width = header.readUInt32BE(16);
+      const height = header.readUInt32BE(20);
+      near(width, (points.w * 300) / 72, 6, "snapshot pixel width");
+      near(height, (points.h * 300) / 72, 6, "snapshot pixel height");
+
+      await dismissToasts(app);
+      await ctrlKey(app, "v");
+      await waitForToast(app, /^(Picture|Image) pasted/);
+      await waitFor(app, `window.__tvMarks.list(${JSON.stringify(id)}).length === 1`, 10000, "the pasted snapshot");
+      const [pasted] = await marks(app, id);
+      assert.equal(pasted.type, STAMP);
+      near(pasted.rect.size.width, points.w, 1.5, "pasted width in points");
+      near(pasted.rect.size.height, points.h, 1.5, "pasted height in points");
+    } finally {
+      await app.stop();
+    }
+  });
+
+  test("redaction over a word, confirmed: after saving the text no longer has it", async () => {
+    const home = tempDir("redact");
+    const file = writeTextPdf(path.join(home, "redact.pdf"), [["keep this line", "secret password"]]);
+    const app = await launch({ home, env: EN });
+    try {
+      const id = await openDoc(app, file);
+      await (await app.findElement('[data-testid="redact-button"]')).click();
+      const box = await pageBox(app, id);
+      // Line 1's baseline is 710 pt from the bottom: 132 pt from the top; the glyphs reach ~18 pt above.
+      await drag(app, at(box, 66, 108), at(box, 180, 140));
+      await waitFor(app, `document.querySelector('[data-testid="redact-apply"]')`, 10000, "a pending redaction");
+      assert.equal(await (await app.findElement('[data-testid="redact-apply"]')).text(), "Apply redaction (1)");
+      await saveScreenshot(app, "redaction-pending.png");
+      await (await app.findElement('[data-testid="redact-apply"]')).click();
+      await clickDialogButton(app, "Remove for good");
+      await waitForToast(app, /^Redaction applied/);
+      await waitFor(app, `window.__tvDocuments().docs[0].dirty`, 10000, "dirty after the redaction");
+      await saveWithCtrlS(app, "redact.pdf");
+      const text = execFileSync("pdftotext", [file, "-"]).toString();
+      assert.match(text, /keep this line/);
+      assert.doesNotMatch(text, /secret/);
+    } finally {
+      await app.stop();
+    }
+  });
+});

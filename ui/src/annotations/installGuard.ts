@@ -1,0 +1,50 @@
+// Puts the commit acknowledgement around the window's annotation plug-in, once per plug-in.
+import type { PluginRegistry } from "@embedpdf/core";
+import { AnnotationPlugin } from "@embedpdf/plugin-annotation";
+import { installCommitAck, type AnnotationPluginLike, type WriteEvent } from "./commitAck";
+
+const guarded = new WeakMap<object, (event: WriteEvent) => void>();
+
+export function installAnnotationGuard(registry: PluginRegistry): (() => void) | undefined {
+  const plugin = registry.getPlugin(AnnotationPlugin.id) as (AnnotationPluginLike & { provides(): ReturnType<AnnotationPlugin["provides"]> }) | null;
+  if (!plugin) return undefined;
+  let record = guarded.get(plugin);
+  if (!record) {
+    record = installCommitAck(plugin);
+    guarded.set(plugin, record);
+  }
+  const recorder = record;
+  if (navigator.webdriver === true) exposeForTests(plugin.provides());
+  return plugin.provides().onAnnotationEvent((event) => {
+    if (event.type === "create" || event.type === "update") recorder(event as WriteEvent);
+  });
+}
+
+type Capability = ReturnType<AnnotationPlugin["provides"]>;
+
+declare global {
+  interface Window {
+    __tvMarks?: {
+      list(documentId: string): { id: string; type: number; pageIndex: number; rect: unknown; custom: unknown; contents?: string; strokeColor?: string }[];
+      select(documentId: string, ids: string[]): void;
+      pending(documentId: string): boolean;
+    };
+  }
+}
+
+// For the end-to-end tests (only while the page is driven by WebDriver): the annotations of a
+// document with their geometry, and selecting some of them.
+function exposeForTests(annotation: Capability): void {
+  window.__tvMarks = {
+    list: (documentId) =>
+      annotation
+        .forDocument(documentId)
+        .getAnnotations()
+        .map((t) => {
+          const o = t.object as { id: string; type: number; pageIndex: number; rect: unknown; custom?: unknown; contents?: string; strokeColor?: string };
+          return { id: o.id, type: o.type, pageIndex: o.pageIndex, rect: o.rect, custom: o.custom, contents: o.contents, strokeColor: o.strokeColor };
+        }),
+    select: (documentId, ids) => annotation.forDocument(documentId).setSelection(ids),
+    pending: (documentId) => annotation.forDocument(documentId).getState().hasPendingChanges === true,
+  };
+}
