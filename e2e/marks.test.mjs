@@ -7,7 +7,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { after, describe, test } from "node:test";
 import { launch, tempDir } from "./lib/app.mjs";
-import { clickDialogButton, ctrlKey, dismissToasts, invoke, openThroughDialog, waitFor, waitForPage, waitForToast } from "./lib/documents.mjs";
+import { clickDialogButton, ctrlKey, dismissToasts, openThroughDialog, waitFor, waitForPage, waitForToast } from "./lib/documents.mjs";
 import { decodePng } from "./lib/png.mjs";
 import { PAGE, writeTextPdf } from "./lib/text_pdf.mjs";
 
@@ -198,7 +198,7 @@ describe("pointer, snapshot and redaction", () => {
 
       await dismissToasts(app);
       await ctrlKey(app, "v");
-      await waitForToast(app, /^(Picture|Image) pasted/);
+      await waitForToast(app, /^Picture pasted/);
       await waitFor(app, `window.__tvMarks.list(${JSON.stringify(id)}).length === 1`, 10000, "the pasted snapshot");
       const [pasted] = await marks(app, id);
       assert.equal(pasted.type, STAMP);
@@ -230,6 +230,115 @@ describe("pointer, snapshot and redaction", () => {
       const text = execFileSync("pdftotext", [file, "-"]).toString();
       assert.match(text, /keep this line/);
       assert.doesNotMatch(text, /secret/);
+    } finally {
+      await app.stop();
+    }
+  });
+});
+
+// xclip keeps serving the clipboard in the background until another program takes it over.
+const owners = [];
+after(() => {
+  for (const child of owners) if (child.exitCode === null) child.kill();
+});
+function xclipText(text) {
+  const child = spawn("xclip", ["-selection", "clipboard", "-i"], { stdio: ["pipe", "ignore", "ignore"] });
+  owners.push(child);
+  child.stdin.end(text);
+  return new Promise((resolve) => child.stdin.on("close", resolve));
+}
+async function clipboardOffers(type) {
+  for (let i = 0; i < 100; i++) {
+    try {
+      if (execFileSync("xclip", ["-selection", "clipboard", "-o", "-t", "TARGETS"], { timeout: 5000 }).toString().split("\n").includes(type)) return;
+    } catch {
+      // nobody owns the clipboard yet
+    }
+    await new Promise((r) => setTimeout(r, 50));
+  }
+  throw new Error(`the clipboard never offered ${type}`);
+}
+
+async function addSquare(app, id, x, y, w, h) {
+  const squareId = await app.execute(`return window.__tvMarks.addSquare(${JSON.stringify(id)}, 0, ${x}, ${y}, ${w}, ${h})`);
+  await waitFor(app, `!window.__tvMarks.pending(${JSON.stringify(id)})`, 10000, "the square written");
+  return squareId;
+}
+
+const originOf = (list, ids) => ids.map((i) => list.find((m) => m.id === i).rect.origin);
+
+describe("annotation clipboard", () => {
+  test("two annotations copied, pasted three times 12, 24 and 36 pt down and right, then into another document in place", async () => {
+    const home = tempDir("clip");
+    const first = writeTextPdf(path.join(home, "first.pdf"), [["first document"]]);
+    const second = writeTextPdf(path.join(home, "second.pdf"), [["second document"]]);
+    const app = await launch({ home, env: EN });
+    try {
+      const id = await openDoc(app, first);
+      const a = await addSquare(app, id, 100, 200, 80, 40);
+      const b = await addSquare(app, id, 250, 300, 60, 60);
+      await app.execute(`window.__tvMarks.select(${JSON.stringify(id)}, ${JSON.stringify([a, b])})`);
+      await ctrlKey(app, "c");
+      await waitForToast(app, /^Copied 2 annotations/);
+      for (let n = 1; n <= 3; n++) {
+        await ctrlKey(app, "v");
+        await waitFor(app, `window.__tvMarks.list(${JSON.stringify(id)}).length === ${2 + 2 * n}`, 10000, `paste ${n}`);
+      }
+      const list = await marks(app, id);
+      assert.equal(list.length, 8);
+      const copies = list.filter((m) => m.id !== a && m.id !== b);
+      const offsets = copies.map((m) => {
+        const source = m.rect.size.width === 80 ? { x: 100, y: 200 } : { x: 250, y: 300 };
+        return [Math.round(m.rect.origin.x - source.x), Math.round(m.rect.origin.y - source.y)];
+      });
+      assert.deepEqual(offsets.sort((p, q) => p[0] - q[0]), [[12, 12], [12, 12], [24, 24], [24, 24], [36, 36], [36, 36]]);
+      assert.deepEqual(originOf(list, [a, b]), [{ x: 100, y: 200 }, { x: 250, y: 300 }], "the originals stay");
+
+      const other = await openDoc(app, second);
+      assert.notEqual(other, id);
+      await ctrlKey(app, "v");
+      await waitFor(app, `window.__tvMarks.list(${JSON.stringify(other)}).length === 2`, 10000, "the paste into the second document");
+      const pasted = (await marks(app, other)).map((m) => m.rect.origin).sort((p, q) => p.x - q.x);
+      assert.deepEqual(pasted, [{ x: 100, y: 200 }, { x: 250, y: 300 }]);
+      await waitFor(app, `window.__tvDocuments().docs.every((d) => d.dirty)`, 10000, "both documents changed");
+    } finally {
+      await app.stop();
+    }
+  });
+
+  test("an image of another program pastes as a picture; text of another program pastes nothing", async () => {
+    const home = tempDir("clip-image");
+    const file = writeTextPdf(path.join(home, "images.pdf"), [["paste here"]]);
+    const app = await launch({ home, env: EN });
+    try {
+      const id = await openDoc(app, file);
+      const square = await addSquare(app, id, 100, 100, 50, 50);
+      await app.execute(`window.__tvMarks.select(${JSON.stringify(id)}, ${JSON.stringify([square])})`);
+      await ctrlKey(app, "c");
+      await waitForToast(app, /^Copied 1 annotations/);
+      await dismissToasts(app);
+
+      // Another program puts text there: the marker no longer matches, there is no image either.
+      await xclipText("plain words from elsewhere");
+      await clipboardOffers("UTF8_STRING");
+      await ctrlKey(app, "v");
+      await waitForToast(app, /^Nothing on the clipboard to paste/);
+      assert.equal((await marks(app, id)).length, 1);
+      await dismissToasts(app);
+
+      // Another program's picture (200 × 100 px at 200 dpi: 72 × 36 pt).
+      const sent = await app.executeAsync(`const done = arguments[0];
+        const c = document.createElement("canvas"); c.width = 200; c.height = 100;
+        const g = c.getContext("2d"); g.fillStyle = "#2e7d32"; g.fillRect(0, 0, 200, 100);
+        c.toBlob((blob) => window.__tvTest.invoker.callRaw("clipboard_set_image", blob).then(() => done("ok"), (e) => done(String(e))), "image/png");`);
+      assert.equal(sent, "ok");
+      await ctrlKey(app, "v");
+      await waitForToast(app, /^Picture pasted/);
+      await waitFor(app, `window.__tvMarks.list(${JSON.stringify(id)}).length === 2`, 10000, "the pasted picture");
+      const picture = (await marks(app, id)).find((m) => m.id !== square);
+      assert.equal(picture.type, STAMP);
+      near(picture.rect.size.width, 72, 0.5, "picture width at 200 dpi");
+      near(picture.rect.size.height, 36, 0.5, "picture height at 200 dpi");
     } finally {
       await app.stop();
     }

@@ -1,5 +1,6 @@
 // Puts the commit acknowledgement around the window's annotation plug-in, once per plug-in.
 import type { PluginRegistry } from "@embedpdf/core";
+import { PdfAnnotationSubtype, uuidV4, type PdfAnnotationObject } from "@embedpdf/models";
 import { AnnotationPlugin } from "@embedpdf/plugin-annotation";
 import { installCommitAck, type AnnotationPluginLike, type WriteEvent } from "./commitAck";
 
@@ -28,6 +29,7 @@ declare global {
       list(documentId: string): { id: string; type: number; pageIndex: number; rect: unknown; custom: unknown; contents?: string; strokeColor?: string }[];
       select(documentId: string, ids: string[]): void;
       pending(documentId: string): boolean;
+      addSquare(documentId: string, pageIndex: number, x: number, y: number, width: number, height: number): string;
     };
   }
 }
@@ -46,5 +48,21 @@ function exposeForTests(annotation: Capability): void {
         }),
     select: (documentId, ids) => annotation.forDocument(documentId).setSelection(ids),
     pending: (documentId) => annotation.forDocument(documentId).getState().hasPendingChanges === true,
+    addSquare: (documentId, pageIndex, x, y, width, height) => {
+      const id = uuidV4();
+      annotation.forDocument(documentId).createAnnotation(pageIndex, {
+        id,
+        type: PdfAnnotationSubtype.SQUARE,
+        pageIndex,
+        rect: { origin: { x, y }, size: { width, height } },
+        strokeColor: "#1565c0",
+        color: "transparent",
+        strokeWidth: 2,
+        opacity: 1,
+        flags: ["print"],
+        created: new Date(),
+      } as PdfAnnotationObject);
+      return id;
+    },
   };
 }
