@@ -344,3 +344,86 @@ describe("annotation clipboard", () => {
     }
   });
 });
+
+describe("signatures", () => {
+  test("a signature drawn, placed and saved; still listed after a restart; one cut out of a photo", async () => {
+    const home = tempDir("signature");
+    const file = writeTextPdf(path.join(home, "sign.pdf"), [["Sign below"]]);
+    let app = await launch({ home, env: EN });
+    try {
+      const id = await openDoc(app, file);
+      await (await app.findElement('[data-testid="signature-menu-button"]')).click();
+      assert.equal(await (await app.findElement(".tv-signature-none")).text(), "No saved signatures");
+      await (await app.findElement('[data-testid="signature-new"]')).click();
+      await app.findElement('[data-testid="signature-dialog"]');
+      assert.equal(await app.execute(`return document.querySelector('[data-testid="signature-save"]').disabled`), true, "nothing to save yet");
+
+      const pad = await waitFor(app, `(() => { const r = document.querySelector('[data-testid="signature-pad"]').getBoundingClientRect(); return { x: r.left, y: r.top }; })()`);
+      const p = (x, y) => ({ x: Math.round(pad.x + x), y: Math.round(pad.y + y) });
+      await drag(app, p(40, 110), p(140, 40), 8);
+      await drag(app, p(140, 40), p(260, 120), 8);
+      await drag(app, p(60, 130), p(400, 90), 8);
+      await waitFor(app, `!document.querySelector('[data-testid="signature-save"]').disabled`, 5000, "save enabled with strokes");
+      await (await app.findElement('[data-testid="signature-save"]')).click();
+      await waitForToast(app, /^Click where the signature goes/);
+      const box = await pageBox(app, id);
+      await mouse(app, [move(at(box, 290, 400)), move(at(box, 300, 400))]);
+      await click(app, at(box, 300, 400));
+      await waitFor(app, `window.__tvMarks.list(${JSON.stringify(id)}).length === 1`, 10000, "the placed signature");
+      const [placed] = await marks(app, id);
+      assert.equal(placed.type, STAMP);
+      assert.ok(placed.rect.size.width <= 150.5 && placed.rect.size.height <= 50.5, JSON.stringify(placed.rect));
+      near(placed.rect.origin.x + placed.rect.size.width / 2, 300, 3, "signature centre");
+      await app.pressKeys(["\uE00C"]);
+      await saveWithCtrlS(app, "sign.pdf");
+      const image = rendered(file);
+      let ink = 0;
+      for (let y = Math.round(placed.rect.origin.y); y < placed.rect.origin.y + placed.rect.size.height; y++) {
+        for (let x = Math.round(placed.rect.origin.x); x < placed.rect.origin.x + placed.rect.size.width; x++) {
+          const i = (y * image.width + x) * image.channels;
+          if (image.pixels[i + 2] > image.pixels[i] + 40 && image.pixels[i] < 120) ink++;
+        }
+      }
+      assert.ok(ink > 20, `the signature's ink is in the saved file (${ink} pixels)`);
+    } finally {
+      await app.stop();
+    }
+
+    app = await launch({ home, env: EN });
+    try {
+      const id = await openDoc(app, file);
+      await (await app.findElement('[data-testid="signature-menu-button"]')).click();
+      await waitFor(app, `document.querySelectorAll('[data-testid="signature-entry"]').length === 1`, 5000, "the kept signature");
+
+      // A photo of paper with a signature on it, from the system clipboard into the photo tab.
+      await (await app.findElement('[data-testid="signature-new"]')).click();
+      await (await app.findElement('[data-testid="signature-tab-photo"]')).click();
+      const sent = await app.executeAsync(`const done = arguments[0];
+        const c = document.createElement("canvas"); c.width = 800; c.height = 500;
+        const g = c.getContext("2d");
+        const paper = g.createLinearGradient(0, 0, 800, 500); paper.addColorStop(0, "#d8d2c4"); paper.addColorStop(1, "#f4f0e6");
+        g.fillStyle = paper; g.fillRect(0, 0, 800, 500);
+        g.strokeStyle = "#1b2a6b"; g.lineWidth = 7; g.lineCap = "round";
+        g.beginPath(); g.moveTo(220, 300); g.bezierCurveTo(300, 120, 380, 380, 460, 220); g.bezierCurveTo(520, 120, 560, 330, 600, 260); g.stroke();
+        g.beginPath(); g.moveTo(240, 340); g.lineTo(580, 320); g.stroke();
+        c.toBlob((blob) => window.__tvTest.invoker.callRaw("clipboard_set_image", blob).then(() => done("ok"), (e) => done(String(e))), "image/png");`);
+      assert.equal(sent, "ok");
+      await ctrlKey(app, "v");
+      await app.findElement('[data-testid="signature-result"]');
+      const width = Number(await app.execute(`return document.querySelector('[data-testid="signature-width"]').value`));
+      // The ink is wider than high: the proposal for a wide signature lies between 25 and 60 mm.
+      assert.ok(width >= 25 && width <= 60 && width !== 40, `proposed width ${width}`);
+      await saveScreenshot(app, "signature-photo.png");
+      await (await app.findElement('[data-testid="signature-save"]')).click();
+      await waitForToast(app, /^Click where the signature goes/);
+      const box = await pageBox(app, id);
+      await mouse(app, [move(at(box, 290, 300)), move(at(box, 300, 300))]);
+      await click(app, at(box, 300, 300));
+      await waitFor(app, `window.__tvMarks.list(${JSON.stringify(id)}).some((m) => m.rect.origin.y < 350)`, 10000, "the photo signature");
+      const photo = (await marks(app, id)).find((m) => m.rect.origin.y < 350);
+      near(photo.rect.size.width, (width * 72) / 25.4, 0.5, "placed at the placement width");
+    } finally {
+      await app.stop();
+    }
+  });
+});

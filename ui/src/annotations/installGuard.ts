@@ -1,7 +1,10 @@
-// Puts the commit acknowledgement around the window's annotation plug-in, once per plug-in.
+// Puts the commit acknowledgement around the window's annotation plug-in, once per plug-in, and
+// registers the image placing tools before any page mounts (a page takes its tools' pointer
+// handlers when it mounts).
 import type { PluginRegistry } from "@embedpdf/core";
 import { PdfAnnotationSubtype, uuidV4, type PdfAnnotationObject } from "@embedpdf/models";
 import { AnnotationPlugin } from "@embedpdf/plugin-annotation";
+import { ensurePlacementTool } from "../stamps/placement";
 import { installCommitAck, type AnnotationPluginLike, type WriteEvent } from "./commitAck";
 
 const guarded = new WeakMap<object, (event: WriteEvent) => void>();
@@ -15,6 +18,8 @@ export function installAnnotationGuard(registry: PluginRegistry): (() => void) |
     guarded.set(plugin, record);
   }
   const recorder = record;
+  ensurePlacementTool(plugin.provides(), "stamp");
+  ensurePlacementTool(plugin.provides(), "signature");
   if (navigator.webdriver === true) exposeForTests(plugin.provides());
   return plugin.provides().onAnnotationEvent((event) => {
     if (event.type === "create" || event.type === "update") recorder(event as WriteEvent);

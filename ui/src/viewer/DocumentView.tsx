@@ -41,6 +41,7 @@ import { PointerOverlay } from "../modes/PointerOverlay";
 import { SnapshotLayer } from "../modes/SnapshotLayer";
 import type { PlatformAdapter } from "../platform/types";
 import { RedactionTools } from "../redaction/RedactionTools";
+import { SignatureMenu } from "../signatures/SignatureMenu";
 import { StampMenu } from "../stamps/StampMenu";
 import { useUserName } from "../stamps/userName";
 import { showToast } from "../dialogs/dialogStore";
@@ -475,6 +476,7 @@ function LoadedView({ documentId, active, record, actions, documents, platform }
         </button>
         <span className="tv-separator" />
         <StampMenu documentId={documentId} userName={userName} />
+        <SignatureMenu documentId={documentId} platform={platform} />
         <RedactionTools documentId={documentId} documents={documents} />
         <span className="tv-separator" />
         <ModeButtons documentId={documentId} />
