@@ -427,3 +427,84 @@ describe("signatures", () => {
     }
   });
 });
+
+function annotsOf(file) {
+  const json = JSON.parse(execFileSync("qpdf", ["--json=2", "--json-key=qpdf", file], { maxBuffer: 64 << 20 }).toString());
+  return Object.values(json.qpdf[1])
+    .map((o) => o.value)
+    .filter((v) => v && typeof v === "object" && v["/Type"] === "/Annot");
+}
+
+describe("selection menus", () => {
+  test("a group of three rectangles aligned left and distributed; two cannot be distributed", async () => {
+    const home = tempDir("group");
+    const file = writeTextPdf(path.join(home, "group.pdf"), [["three boxes"]]);
+    const app = await launch({ home, env: EN });
+    try {
+      const id = await openDoc(app, file);
+      const ids = [await addSquare(app, id, 80, 200, 60, 40), await addSquare(app, id, 200, 330, 80, 30), await addSquare(app, id, 320, 250, 40, 50)];
+      await app.execute(`window.__tvMarks.select(${JSON.stringify(id)}, ${JSON.stringify(ids.slice(0, 2))})`);
+      await app.findElement('[data-testid="group-menu"]');
+      assert.equal(await app.execute(`return document.querySelector('[data-testid="distribute-y"]').disabled`), true, "two cannot be distributed");
+      assert.equal(await app.execute(`return document.querySelector('[data-testid="align-left"]').disabled`), false);
+
+      await app.execute(`window.__tvMarks.select(${JSON.stringify(id)}, ${JSON.stringify(ids)})`);
+      await waitFor(app, `document.querySelector('[data-testid="group-count"]') && document.querySelector('[data-testid="group-count"]').textContent === "3 selected"`, 5000, "the count of three");
+      await waitFor(app, `getComputedStyle(document.querySelector('[data-testid="group-menu"]')).visibility === "visible"`, 5000, "the menu placed");
+      await saveScreenshot(app, "group-menu.png");
+      await (await app.findElement('[data-testid="align-left"]')).click();
+      await waitFor(app, `window.__tvMarks.list(${JSON.stringify(id)}).every((m) => Math.abs(m.rect.origin.x - 80) < 0.01)`, 5000, "all aligned left at 80");
+
+      await (await app.findElement('[data-testid="distribute-y"]')).click();
+      // y 200…360, sizes 40 + 50 + 30: gap (160 − 120) / 2 = 20: the third box (by centre) starts at 260, the second stays at 330.
+      await waitFor(app, `(() => { const m = window.__tvMarks.list(${JSON.stringify(id)}); const y = (i) => m.find((x) => x.id === ${JSON.stringify(ids)}[i]).rect.origin.y; return Math.abs(y(0) - 200) < 0.01 && Math.abs(y(2) - 260) < 0.01 && Math.abs(y(1) - 330) < 0.01; })()`, 5000, "distributed down");
+      await waitFor(app, `window.__tvDocuments().docs[0].dirty`, 5000, "dirty after the moves");
+    } finally {
+      await app.stop();
+    }
+  });
+
+  test("an arrow's new colour becomes the arrow tool's; a comment typed is saved as /Contents", async () => {
+    const home = tempDir("single");
+    const file = writeTextPdf(path.join(home, "single.pdf"), [["arrows and notes"]]);
+    const app = await launch({ home, env: EN });
+    try {
+      const id = await openDoc(app, file);
+      const drawArrow = async (y) => {
+        const before = (await marks(app, id)).length;
+        await app.execute(`window.__tvMarks.tool(${JSON.stringify(id)}, "lineArrow")`);
+        await waitFor(app, `document.querySelector('.tv-page[data-tv-document-id="${id}"] > div').style.cursor === "crosshair"`, 5000, "the arrow tool's cursor");
+        const box = await pageBox(app, id);
+        await drag(app, at(box, 100, y), at(box, 300, y + 40));
+        await waitFor(app, `window.__tvMarks.list(${JSON.stringify(id)}).length === ${before + 1}`, 5000, `an arrow drawn at ${y}`);
+        await app.execute(`window.__tvMarks.tool(${JSON.stringify(id)}, null)`);
+        return (await marks(app, id))[before];
+      };
+      const first = await drawArrow(200);
+      assert.notEqual(first.strokeColor?.toUpperCase(), "#1565C0");
+      await app.execute(`window.__tvMarks.select(${JSON.stringify(id)}, [${JSON.stringify(first.id)}])`);
+      await app.findElement('[data-testid="annot-menu"]');
+      await waitFor(app, `getComputedStyle(document.querySelector('[data-testid="annot-menu"]')).visibility === "visible"`, 5000, "the menu placed");
+      await saveScreenshot(app, "single-menu.png");
+      await (await app.findElement('[data-testid="swatch-1565C0"]')).click();
+      await waitFor(app, `window.__tvMarks.list(${JSON.stringify(id)})[0].strokeColor === "#1565C0"`, 5000, "the arrow recoloured");
+      const second = await drawArrow(400);
+      assert.equal(second.strokeColor, "#1565C0", "the next arrow takes the colour");
+
+      // A comment on the first arrow: typed, committed after the pause, saved.
+      await app.execute(`window.__tvMarks.select(${JSON.stringify(id)}, [${JSON.stringify(first.id)}])`);
+      const field = await app.findElement('[data-testid="annot-comment"]');
+      await field.click();
+      await field.sendKeys("Check this arrow");
+      await waitFor(app, `window.__tvMarks.list(${JSON.stringify(id)})[0].contents === "Check this arrow"`, 5000, "the comment committed");
+      assert.equal((await marks(app, id)).length, 2, "typing did not reach the view's keys");
+      await app.execute(`window.__tvMarks.select(${JSON.stringify(id)}, [])`);
+      await saveWithCtrlS(app, "single.pdf");
+      const saved = annotsOf(file).filter((a) => a["/Subtype"] === "/Line");
+      assert.equal(saved.length, 2);
+      assert.ok(saved.some((a) => String(a["/Contents"]).includes("Check this arrow")), JSON.stringify(saved.map((a) => a["/Contents"])));
+    } finally {
+      await app.stop();
+    }
+  });
+});

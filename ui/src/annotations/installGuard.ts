@@ -31,10 +31,11 @@ type Capability = ReturnType<AnnotationPlugin["provides"]>;
 declare global {
   interface Window {
     __tvMarks?: {
-      list(documentId: string): { id: string; type: number; pageIndex: number; rect: unknown; custom: unknown; contents?: string; strokeColor?: string }[];
+      list(documentId: string): { id: string; type: number; pageIndex: number; rect: unknown; custom: unknown; contents?: string; strokeColor?: string; strokeWidth?: number }[];
       select(documentId: string, ids: string[]): void;
       pending(documentId: string): boolean;
       addSquare(documentId: string, pageIndex: number, x: number, y: number, width: number, height: number): string;
+      tool(documentId: string, toolId: string | null): void;
     };
   }
 }
@@ -49,10 +50,15 @@ function exposeForTests(annotation: Capability): void {
         .getAnnotations()
         .map((t) => {
           const o = t.object as { id: string; type: number; pageIndex: number; rect: unknown; custom?: unknown; contents?: string; strokeColor?: string };
-          return { id: o.id, type: o.type, pageIndex: o.pageIndex, rect: o.rect, custom: o.custom, contents: o.contents, strokeColor: o.strokeColor };
+          return { id: o.id, type: o.type, pageIndex: o.pageIndex, rect: o.rect, custom: o.custom, contents: o.contents, strokeColor: o.strokeColor, strokeWidth: (o as { strokeWidth?: number }).strokeWidth };
         }),
     select: (documentId, ids) => annotation.forDocument(documentId).setSelection(ids),
     pending: (documentId) => annotation.forDocument(documentId).getState().hasPendingChanges === true,
+    tool: (documentId, toolId) => {
+      // As picking a tool does: the selection ends first.
+      annotation.forDocument(documentId).deselectAnnotation();
+      annotation.forDocument(documentId).setActiveTool(toolId);
+    },
     addSquare: (documentId, pageIndex, x, y, width, height) => {
       const id = uuidV4();
       annotation.forDocument(documentId).createAnnotation(pageIndex, {

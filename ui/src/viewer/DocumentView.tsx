@@ -41,6 +41,7 @@ import { PointerOverlay } from "../modes/PointerOverlay";
 import { SnapshotLayer } from "../modes/SnapshotLayer";
 import type { PlatformAdapter } from "../platform/types";
 import { RedactionTools } from "../redaction/RedactionTools";
+import { GroupMenu, SingleMenu } from "../selection/SelectionMenus";
 import { SignatureMenu } from "../signatures/SignatureMenu";
 import { StampMenu } from "../stamps/StampMenu";
 import { useUserName } from "../stamps/userName";
@@ -514,7 +515,12 @@ function PageCanvas({ documentId, layout, platform }: { documentId: string; layo
         <SearchLayer documentId={documentId} pageIndex={pageIndex} highlightColor="rgba(255, 213, 0, 0.35)" activeHighlightColor="rgba(255, 120, 0, 0.5)" />
         <SelectionLayer documentId={documentId} pageIndex={pageIndex} selectionMenu={(props) => <TextSelectionMenu documentId={documentId} {...props} />} />
         <RedactionLayer documentId={documentId} pageIndex={pageIndex} />
-        <AnnotationLayer documentId={documentId} pageIndex={pageIndex} />
+        <AnnotationLayer
+          documentId={documentId}
+          pageIndex={pageIndex}
+          selectionMenu={(props) => <SingleMenu documentId={documentId} props={props} />}
+          groupSelectionMenu={(props) => <GroupMenu documentId={documentId} props={props} />}
+        />
         <SnapshotLayer documentId={documentId} pageIndex={pageIndex} width={width} height={height} platform={platform} />
       </PagePointerProvider>
     </div>

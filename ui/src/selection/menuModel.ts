@@ -1,0 +1,153 @@
+// What the selection menus offer for an annotation: its kind as the menu sees it, the colour it
+// shows and the patch a colour choice makes, and which controls apply.
+import { PdfAnnotationSubtype } from "@embedpdf/models";
+import { isOwnBubble } from "../annotations/extraData";
+
+const S = PdfAnnotationSubtype;
+
+export interface MenuAnnotation {
+  type: number;
+  intent?: string;
+  color?: string;
+  strokeColor?: string;
+  fontColor?: string;
+  interiorColor?: string;
+  opacity?: number;
+  strokeWidth?: number;
+  strokeDashArray?: number[];
+  cloudyBorderIntensity?: number;
+  custom?: unknown;
+  contents?: string;
+  author?: string;
+}
+
+export type MenuKind = "bubble" | "link" | "textBox" | "shape" | "line" | "highlight" | "note" | "markup" | "ink" | "other";
+
+export function menuKind(a: MenuAnnotation): MenuKind {
+  if (isOwnBubble(a)) return "bubble";
+  if (a.type === S.LINK) return "link";
+  if (a.type === S.FREETEXT) return "textBox";
+  if (a.type === S.SQUARE || a.type === S.CIRCLE || a.type === S.POLYGON) return "shape";
+  if (a.type === S.LINE || a.type === S.POLYLINE) return "line";
+  if (a.type === S.HIGHLIGHT || (a.type === S.INK && a.intent === "InkHighlight")) return "highlight";
+  if (a.type === S.TEXT) return "note";
+  if (a.type === S.UNDERLINE || a.type === S.STRIKEOUT || a.type === S.SQUIGGLY) return "markup";
+  if (a.type === S.INK) return "ink";
+  return "other";
+}
+
+export function isTextMarkup(a: MenuAnnotation): boolean {
+  return a.type === S.HIGHLIGHT || a.type === S.UNDERLINE || a.type === S.STRIKEOUT || a.type === S.SQUIGGLY;
+}
+
+export function isWidthKind(a: MenuAnnotation): boolean {
+  return [S.SQUARE, S.CIRCLE, S.POLYGON, S.LINE, S.POLYLINE, S.INK].includes(a.type);
+}
+
+const hasCloud = (a: MenuAnnotation) => (a.cloudyBorderIntensity ?? 0) > 0;
+
+export function isDashKind(a: MenuAnnotation): boolean {
+  return [S.SQUARE, S.CIRCLE, S.POLYGON, S.LINE, S.POLYLINE].includes(a.type) && !hasCloud(a);
+}
+
+// Shapes without a cloudy border may lose their outline (width 0).
+export function allowsNoStroke(a: MenuAnnotation): boolean {
+  return menuKind(a) === "shape" && !hasCloud(a);
+}
+
+export function hasCommentField(a: MenuAnnotation): boolean {
+  const kind = menuKind(a);
+  return kind !== "textBox" && kind !== "bubble" && kind !== "link";
+}
+
+export function hasOpacity(a: MenuAnnotation): boolean {
+  const kind = menuKind(a);
+  return kind === "line" || kind === "ink" || kind === "shape";
+}
+
+// The colour the menu marks as current.
+export function currentColour(a: MenuAnnotation): string | undefined {
+  if (menuKind(a) === "textBox") return a.fontColor;
+  return a.strokeColor ?? a.color;
+}
+
+// The opacity a highlight takes for its colour: brighter colours stay more opaque.
+export function highlightOpacity(colour: string): number {
+  const m = /^#?([0-9a-f]{6})$/i.exec(colour);
+  if (!m) return 1;
+  const channel = (i: number) => {
+    const c = parseInt(m[1].slice(i, i + 2), 16) / 255;
+    return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+  };
+  const l = 0.2126 * channel(0) + 0.7152 * channel(2) + 0.0722 * channel(4);
+  return Math.round(Math.min(1, 0.25 + 1.2 * l) * 100) / 100;
+}
+
+// The patch a colour choice makes for the annotation's kind.
+export function colourPatch(a: MenuAnnotation, colour: string): Record<string, unknown> {
+  switch (menuKind(a)) {
+    case "textBox":
+      return { fontColor: colour };
+    case "bubble": {
+      const patch: Record<string, unknown> = { strokeColor: colour };
+      if (a.fontColor && a.strokeColor && a.fontColor.toLowerCase() === a.strokeColor.toLowerCase()) patch.fontColor = colour.toLowerCase();
+      return patch;
+    }
+    case "shape":
+      return { strokeColor: colour };
+    case "highlight":
+      return { strokeColor: colour, color: colour, opacity: highlightOpacity(colour) };
+    default:
+      return { strokeColor: colour, color: colour };
+  }
+}
+
+// The properties of a change that a tool keeps as its default style.
+const STORABLE = [
+  "color",
+  "strokeColor",
+  "fontColor",
+  "backgroundColor",
+  "strokeWidth",
+  "strokeStyle",
+  "strokeDashArray",
+  "opacity",
+  "fontSize",
+  "fontFamily",
+  "lineEndings",
+  "textAlign",
+  "verticalAlign",
+] as const;
+const STORABLE_EXTRA = ["tvFont", "tvArrow", "tvNoStroke"] as const;
+
+export function storablePart(patch: Record<string, unknown>): Record<string, unknown> {
+  const out: Record<string, unknown> = {};
+  for (const key of STORABLE) if (key in patch) out[key] = patch[key];
+  const custom = patch.custom;
+  if (custom && typeof custom === "object") {
+    const extra: Record<string, unknown> = {};
+    for (const key of STORABLE_EXTRA) if (key in (custom as Record<string, unknown>)) extra[key] = (custom as Record<string, unknown>)[key];
+    if (Object.keys(extra).length > 0) out.custom = extra;
+  }
+  return out;
+}
+
+// Where the menu goes: below its anchor, moved left to stay inside the canvas (and 16 px before the
+// window's right edge), never further left than 8 px inside the canvas; above when it does not fit
+// below but does above. Positions are in window px.
+export function menuPosition(
+  anchor: { left: number; bottom: number },
+  menu: { width: number; height: number },
+  canvas: { left: number; right: number; top: number; bottom: number },
+  windowWidth: number,
+  gap = 8,
+): { left: number; top: number } {
+  let left = anchor.left;
+  const limit = Math.min(canvas.right, windowWidth - 16);
+  if (left + menu.width > limit) left = limit - menu.width - 8;
+  left = Math.max(left, canvas.left + 8);
+  let top = anchor.bottom + gap;
+  const above = top - (menu.height + 44);
+  if (top + menu.height > canvas.bottom - 4 && above >= canvas.top + 4) top = above;
+  return { left, top };
+}
