@@ -301,6 +301,16 @@ describe("annotation clipboard", () => {
       const pasted = (await marks(app, other)).map((m) => m.rect.origin).sort((p, q) => p.x - q.x);
       assert.deepEqual(pasted, [{ x: 100, y: 200 }, { x: 250, y: 300 }]);
       await waitFor(app, `window.__tvDocuments().docs.every((d) => d.dirty)`, 10000, "both documents changed");
+
+      // Cut one of them, delete the other with the Delete key.
+      const [one, two] = (await marks(app, other)).map((m) => m.id);
+      await app.execute(`window.__tvMarks.select(${JSON.stringify(other)}, [${JSON.stringify(one)}])`);
+      await ctrlKey(app, "x");
+      await waitForToast(app, /^Cut 1 annotation$/);
+      await waitFor(app, `window.__tvMarks.list(${JSON.stringify(other)}).length === 1`, 10000, "the cut annotation gone");
+      await app.execute(`window.__tvMarks.select(${JSON.stringify(other)}, [${JSON.stringify(two)}])`);
+      await app.pressKeys(["\uE017"]);
+      await waitFor(app, `window.__tvMarks.list(${JSON.stringify(other)}).length === 0`, 10000, "the deleted annotation gone");
     } finally {
       await app.stop();
     }
@@ -315,7 +325,7 @@ describe("annotation clipboard", () => {
       const square = await addSquare(app, id, 100, 100, 50, 50);
       await app.execute(`window.__tvMarks.select(${JSON.stringify(id)}, ${JSON.stringify([square])})`);
       await ctrlKey(app, "c");
-      await waitForToast(app, /^Copied 1 annotations/);
+      await waitForToast(app, /^Copied 1 annotation$/);
       await dismissToasts(app);
 
       // Another program puts text there: the marker no longer matches, there is no image either.

@@ -2,7 +2,7 @@
 // opacity, centring, duplicate, copy and delete; for several, align, distribute, centre, duplicate,
 // copy and delete. Every style change also becomes the default of the annotation's tool.
 import { useDocumentState } from "@embedpdf/core/react";
-import type { PdfAnnotationObject } from "@embedpdf/models";
+import { PdfAnnotationLineEnding, PdfTextAlignment, PdfVerticalAlignment, type PdfAnnotationObject } from "@embedpdf/models";
 import type { AnnotationCapability, TrackedAnnotation } from "@embedpdf/plugin-annotation";
 import { useAnnotationCapability, type AnnotationSelectionMenuProps, type GroupSelectionMenuProps } from "@embedpdf/plugin-annotation/react";
 import {
@@ -27,6 +27,7 @@ import { useT } from "../i18n/i18n";
 import {
   ALIGN_MIN,
   alignOffsets,
+  reflowTextBox,
   centreOffset,
   displayedWidth,
   DISTRIBUTE_MIN,
@@ -44,6 +45,9 @@ import {
 import {
   allowsNoStroke,
   colourPatch,
+  endingPatch,
+  oneLineHeight,
+  sizeChoices,
   currentColour,
   hasCommentField,
   hasOpacity,
@@ -251,6 +255,8 @@ export function SingleMenu({ documentId, props }: { documentId: string; props: A
         </div>
       )}
       {!context.contentLocked && <ColourRow current={currentColour(a)} onPick={(c) => change(colourPatch(a, c))} caption={kind === "shape" ? t("updates.strokeColor") : undefined} />}
+      {kind === "textBox" && !context.contentLocked && <TextBoxRows annotation={annotation} documentId={documentId} object={object} pageWidth={page.width} />}
+      {kind === "line" && !context.contentLocked && <LineRow object={object} onChange={change} />}
       <div className="tv-annot-row">
         {isWidthKind(a) && (
           <select
@@ -321,6 +327,105 @@ export function SingleMenu({ documentId, props }: { documentId: string; props: A
         </IconButton>
       </div>
     </MenuFrame>
+  );
+}
+
+const ENDINGS: { value: number; key: string }[] = [
+  { value: PdfAnnotationLineEnding.None, key: "viewer.endNone" },
+  { value: PdfAnnotationLineEnding.OpenArrow, key: "viewer.endOpenArrow" },
+  { value: PdfAnnotationLineEnding.ClosedArrow, key: "viewer.endClosedArrow" },
+  { value: PdfAnnotationLineEnding.Circle, key: "viewer.endCircle" },
+  { value: PdfAnnotationLineEnding.Square, key: "viewer.endSquare" },
+  { value: PdfAnnotationLineEnding.Diamond, key: "viewer.endDiamond" },
+  { value: PdfAnnotationLineEnding.Butt, key: "viewer.endButt" },
+  { value: PdfAnnotationLineEnding.Slash, key: "viewer.endSlash" },
+];
+
+function LineRow({ object, onChange }: { object: PdfAnnotationObject; onChange: (patch: Record<string, unknown>) => void }) {
+  const t = useT();
+  const a = object as unknown as MenuAnnotation & { lineEndings?: { start?: number; end?: number } };
+  const chooser = (which: "start" | "end", label: string) => (
+    <select
+      className="tv-field tv-annot-select"
+      title={t("viewer.lineEndingHint", { name: label })}
+      aria-label={t("viewer.lineEndingHint", { name: label })}
+      value={a.lineEndings?.[which] ?? PdfAnnotationLineEnding.None}
+      onChange={(e) => onChange(endingPatch(a, which, Number(e.target.value)))}
+      data-testid={`annot-ending-${which}`}
+    >
+      {ENDINGS.map((e) => (
+        <option key={e.value} value={e.value}>
+          {t(e.key)}
+        </option>
+      ))}
+    </select>
+  );
+  return (
+    <div className="tv-annot-row">
+      {chooser("start", t("viewer.lineStart"))}
+      {chooser("end", t("viewer.lineEnd"))}
+    </div>
+  );
+}
+
+const TEXT_ALIGN = [
+  { value: PdfTextAlignment.Left, key: "updates.left" },
+  { value: PdfTextAlignment.Center, key: "updates.center" },
+  { value: PdfTextAlignment.Right, key: "updates.right" },
+];
+const VERTICAL_ALIGN = [
+  { value: PdfVerticalAlignment.Top, key: "updates.top" },
+  { value: PdfVerticalAlignment.Middle, key: "updates.center" },
+  { value: PdfVerticalAlignment.Bottom, key: "updates.bottom" },
+];
+
+function TextBoxRows({ annotation, documentId, object, pageWidth }: { annotation: AnnotationCapability; documentId: string; object: PdfAnnotationObject; pageWidth: number }) {
+  const t = useT();
+  const o = object as PdfAnnotationObject & { fontSize?: number; textAlign?: number; verticalAlign?: number; strokeWidth?: number; rotation?: number };
+  const size = o.fontSize ?? 12;
+  const change = (patch: Record<string, unknown>) => applyChange(annotation, documentId, object, patch);
+  const setSize = (next: number) => {
+    if (o.rotation) return change({ fontSize: next });
+    const rect = reflowTextBox(object.rect as Box, size, next, pageWidth, oneLineHeight(next, o.strokeWidth ?? 0));
+    change({ fontSize: next, rect });
+  };
+  const alignButtons = (items: { value: number; key: string }[], current: number, prop: "textAlign" | "verticalAlign") =>
+    items.map((item) => (
+      <button
+        key={`${prop}-${item.value}`}
+        className="tv-menu-button"
+        title={t("updates.alignLabel", { label: t(item.key) })}
+        aria-pressed={current === item.value}
+        onClick={() => change({ [prop]: item.value })}
+      >
+        {t(item.key)}
+      </button>
+    ));
+  return (
+    <>
+      <div className="tv-annot-row" title={t("updates.textAlignmentHint")}>
+        <span className="tv-annot-caption">{t("updates.alignment")}</span>
+        {alignButtons(TEXT_ALIGN, o.textAlign ?? PdfTextAlignment.Left, "textAlign")}
+        <span className="tv-annot-caption">|</span>
+        {alignButtons(VERTICAL_ALIGN, o.verticalAlign ?? PdfVerticalAlignment.Top, "verticalAlign")}
+      </div>
+      <div className="tv-annot-row">
+        <select
+          className="tv-field tv-annot-select"
+          title={t("viewer.fontSize")}
+          aria-label={t("viewer.fontSize")}
+          value={size}
+          onChange={(e) => setSize(Number(e.target.value))}
+          data-testid="annot-font-size"
+        >
+          {sizeChoices(size).map((n) => (
+            <option key={n} value={n}>
+              {n} pt
+            </option>
+          ))}
+        </select>
+      </div>
+    </>
   );
 }
 

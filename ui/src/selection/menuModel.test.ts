@@ -1,6 +1,6 @@
 import { PdfAnnotationSubtype as S } from "@embedpdf/models";
 import { describe, expect, test } from "vitest";
-import { allowsNoStroke, colourPatch, currentColour, hasCommentField, highlightOpacity, menuKind, menuPosition, storablePart } from "./menuModel";
+import { allowsNoStroke, colourPatch, endingPatch, sizeChoices, currentColour, hasCommentField, highlightOpacity, menuKind, menuPosition, storablePart } from "./menuModel";
 
 describe("selection menu model", () => {
   test.each([
@@ -67,5 +67,18 @@ describe("selection menu model", () => {
 
   test("the window's right edge counts with 16 px", () => {
     expect(menuPosition({ left: 900, bottom: 100 }, { width: 300, height: 100 }, { left: 0, right: 2000, top: 0, bottom: 900 }, 1000).left).toBe(1000 - 16 - 300 - 8);
+  });
+
+  test.each([
+    ["a new end keeps the start", { type: S.LINE, strokeColor: "#112233", color: "#445566", lineEndings: { start: 2, end: 0 } }, "end", 5, { lineEndings: { start: 2, end: 5 } }],
+    ["missing ends count as none; no fill takes the stroke colour", { type: S.LINE, strokeColor: "#112233" }, "start", 4, { lineEndings: { start: 4, end: 0 }, color: "#112233" }],
+    ["no stroke colour either gives black", { type: S.LINE, color: "transparent" }, "end", 5, { lineEndings: { start: 0, end: 5 }, color: "#000000" }],
+  ])("line endings: %s", (_, a, which, ending, patch) => {
+    expect(endingPatch(a, which as "start" | "end", ending)).toEqual(patch);
+  });
+
+  test("text sizes offer the current one", () => {
+    expect(sizeChoices(13)).toContain(13);
+    expect(sizeChoices(12).filter((n) => n === 12)).toHaveLength(1);
   });
 });

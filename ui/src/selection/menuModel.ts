@@ -151,3 +151,32 @@ export function menuPosition(
   if (top + menu.height > canvas.bottom - 4 && above >= canvas.top + 4) top = above;
   return { left, top };
 }
+
+// ---- line endings and text boxes ----
+
+export interface LineEndingsLike {
+  start?: number;
+  end?: number;
+}
+
+// A new ending for one end keeps the other (a missing one counts as none); a line without a fill
+// colour takes its stroke colour as fill so that closed heads show.
+export function endingPatch(a: MenuAnnotation & { lineEndings?: LineEndingsLike }, which: "start" | "end", ending: number): Record<string, unknown> {
+  const current = { start: a.lineEndings?.start ?? 0, end: a.lineEndings?.end ?? 0 };
+  const patch: Record<string, unknown> = { lineEndings: { ...current, [which]: ending } };
+  const fill = a.interiorColor ?? a.color;
+  if (!fill || fill === "transparent") patch.color = a.strokeColor ?? "#000000";
+  return patch;
+}
+
+export const TEXT_SIZES = [8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 32, 36, 48];
+
+export function sizeChoices(current: number): number[] {
+  return [...new Set([...TEXT_SIZES, current])].sort((x, y) => x - y);
+}
+
+// The height of one line of text at a size inside a box with a border: the line, the border on
+// both sides and 2 pt of padding each side.
+export function oneLineHeight(size: number, border: number): number {
+  return size * 1.2 + 2 * border + 4;
+}
