@@ -1,6 +1,6 @@
 // The window's annotation clipboard over the viewer's annotation plug-in: copy, cut, paste and
 // duplicate (also between the documents of the window), and images placed as stamps.
-import { PdfAnnotationSubtype, uuidV4, type PdfAnnotationObject, type PdfErrorReason, type Task } from "@embedpdf/models";
+import { PdfAnnotationSubtype, uuidV4, type PdfAnnotationObject } from "@embedpdf/models";
 import type { AnnotationCapability, AnnotationTransferItem } from "@embedpdf/plugin-annotation";
 import { translate } from "../i18n/i18n";
 import {
@@ -13,6 +13,7 @@ import {
   type ImageCodec,
   type LastSnapshot,
 } from "./clipboardLogic";
+import { taskPromise } from "../viewer/bridge";
 
 type Scope = ReturnType<AnnotationCapability["forDocument"]>;
 type PageSize = { width: number; height: number };
@@ -42,10 +43,6 @@ export function rememberSnapshot(snapshot: LastSnapshot): void {
   lastSnapshot = snapshot;
 }
 
-function taskResult<R>(task: Task<R, PdfErrorReason>): Promise<R> {
-  return new Promise((resolve, reject) => task.wait(resolve, (failure) => reject(new Error(String((failure.reason as { message?: string })?.message ?? failure.type)))));
-}
-
 // The annotations with their context data (an image stamp's bytes), one export per page; a page
 // whose export fails gives its annotations alone.
 async function withContext(scope: Scope, annotations: PdfAnnotationObject[]): Promise<AnnotationTransferItem[]> {
@@ -53,7 +50,7 @@ async function withContext(scope: Scope, annotations: PdfAnnotationObject[]): Pr
   const exported = new Map<string, AnnotationTransferItem>();
   for (const pageIndex of pages) {
     try {
-      for (const item of await taskResult(scope.exportAnnotations({ pageIndex }))) exported.set(item.annotation.id, item);
+      for (const item of await taskPromise(scope.exportAnnotations({ pageIndex }))) exported.set(item.annotation.id, item);
     } catch (failure) {
       console.error("annotation export failed", failure);
     }

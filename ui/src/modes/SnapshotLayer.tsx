@@ -2,7 +2,6 @@
 // the rectangle dragged on it is rendered by the engine (annotations and form fields included) and
 // put on the system clipboard as a PNG.
 import { useDocumentState, useRegistry } from "@embedpdf/core/react";
-import type { PdfErrorReason, Task } from "@embedpdf/models";
 import { useRef, useState, type PointerEvent as ReactPointerEvent } from "react";
 import { useStore } from "zustand";
 import { rememberSnapshot } from "../clipboard/annotationClipboard";
@@ -10,6 +9,7 @@ import { snapshotScale } from "../clipboard/clipboardLogic";
 import { showToast } from "../dialogs/dialogStore";
 import { translate } from "../i18n/i18n";
 import type { PlatformAdapter } from "../platform/types";
+import { taskPromise } from "../viewer/bridge";
 import { endSnapshot, viewModes } from "./viewModes";
 
 interface Props {
@@ -26,10 +26,6 @@ export function SnapshotLayer(props: Props) {
   const on = useStore(viewModes, (s) => s.snapshot === props.documentId);
   if (!on) return null;
   return <SnapshotArea {...props} />;
-}
-
-function taskResult<R>(task: Task<R, PdfErrorReason>): Promise<R> {
-  return new Promise((resolve, reject) => task.wait(resolve, (failure) => reject(new Error(String((failure.reason as { message?: string })?.message ?? failure.type)))));
 }
 
 function SnapshotArea({ documentId, pageIndex, width, height, platform }: Props) {
@@ -64,7 +60,7 @@ function SnapshotArea({ documentId, pageIndex, width, height, platform }: Props)
     if (rect.size.width < 4 || rect.size.height < 4) return;
     try {
       const scale = snapshotScale(rect.size.width, rect.size.height);
-      const result = (await taskResult(
+      const result = (await taskPromise(
         engine.renderPageRect(doc, page, rect, { scaleFactor: scale, withAnnotations: true, withForms: true, imageType: "image/png" }),
       )) as unknown;
       const png = result instanceof Blob ? result : null;
