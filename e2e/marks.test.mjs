@@ -469,6 +469,15 @@ describe("selection menus", () => {
       // y 200…360, sizes 40 + 50 + 30: gap (160 − 120) / 2 = 20: the third box (by centre) starts at 260, the second stays at 330.
       await waitFor(app, `(() => { const m = window.__tvMarks.list(${JSON.stringify(id)}); const y = (i) => m.find((x) => x.id === ${JSON.stringify(ids)}[i]).rect.origin.y; return Math.abs(y(0) - 200) < 0.01 && Math.abs(y(2) - 260) < 0.01 && Math.abs(y(1) - 330) < 0.01; })()`, 5000, "distributed down");
       await waitFor(app, `window.__tvDocuments().docs[0].dirty`, 5000, "dirty after the moves");
+
+      // Width 0 on an unfilled rectangle warns, and the rectangle is then drawn without its outline.
+      await app.execute(`window.__tvMarks.select(${JSON.stringify(id)}, [${JSON.stringify(ids[0])}])`);
+      await app.findElement('[data-testid="annot-width"]');
+      await app.execute(`const s = document.querySelector('[data-testid="annot-width"]');
+        Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, "value").set.call(s, "0");
+        s.dispatchEvent(new Event("change", { bubbles: true }));`);
+      await waitForToast(app, /^A shape without fill or line is invisible/);
+      await waitFor(app, `(() => { const m = window.__tvMarks.list(${JSON.stringify(id)}).find((x) => x.id === ${JSON.stringify(ids[0])}); return m.strokeWidth === 0 && m.custom && m.custom.tvNoStroke === true; })()`, 5000, "tvNoStroke set");
     } finally {
       await app.stop();
     }

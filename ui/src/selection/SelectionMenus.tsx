@@ -231,6 +231,29 @@ function ColourRow({ current, onPick, caption }: { current: string | undefined; 
   );
 }
 
+function FillRow({ current, onPick }: { current: string | undefined; onPick: (c: string) => void }) {
+  const t = useT();
+  const none = !current || current === "transparent";
+  return (
+    <div className="tv-annot-row">
+      <span className="tv-annot-caption">{t("updates.fill")}</span>
+      <button className="tv-swatch tv-swatch-none" title={t("updates.noFill")} aria-label={t("updates.noFill")} aria-pressed={none} onClick={() => onPick("transparent")} data-testid="fill-none" />
+      {SWATCHES.map((c) => (
+        <button
+          key={c}
+          className="tv-swatch"
+          style={{ background: c }}
+          title={c}
+          aria-label={`${t("updates.fill")} ${c}`}
+          aria-pressed={!none && current?.toLowerCase() === c.toLowerCase()}
+          onClick={() => onPick(c)}
+          data-testid={`fill-${c.slice(1)}`}
+        />
+      ))}
+    </div>
+  );
+}
+
 export function SingleMenu({ documentId, props }: { documentId: string; props: AnnotationSelectionMenuProps }) {
   const t = useT();
   const { provides: annotation } = useAnnotationCapability();
@@ -255,6 +278,7 @@ export function SingleMenu({ documentId, props }: { documentId: string; props: A
         </div>
       )}
       {!context.contentLocked && <ColourRow current={currentColour(a)} onPick={(c) => change(colourPatch(a, c))} caption={kind === "shape" ? t("updates.strokeColor") : undefined} />}
+      {kind === "shape" && !context.contentLocked && <FillRow current={a.color} onPick={(c) => change({ color: c })} />}
       {kind === "textBox" && !context.contentLocked && <TextBoxRows annotation={annotation} documentId={documentId} object={object} pageWidth={page.width} />}
       {kind === "line" && !context.contentLocked && <LineRow object={object} onChange={change} />}
       <div className="tv-annot-row">

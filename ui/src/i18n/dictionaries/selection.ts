@@ -88,6 +88,8 @@ export const selection: Rows = {
   "updates.authorPrefix": ["作成者: ", "Author: ", "Зохиогч: "],
   "updates.strokeColor": ["線の色", "Line colour", "Зураасны өнгө"],
   "updates.colorLabel": ["色", "Colour", "Өнгө"],
+  "updates.fill": ["塗り", "Fill", "Дүүргэлт"],
+  "updates.noFill": ["塗りなし", "No fill", "Дүүргэлтгүй"],
   "updates.lineWidth": ["線の太さ", "Line width", "Зураасны зузаан"],
   "updates.noStroke": ["線なし", "No line", "Зураасгүй"],
   "updates.widthPoints": ["{{width}} pt", "{{width}} pt", "{{width}} pt"],
