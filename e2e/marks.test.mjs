@@ -514,7 +514,8 @@ describe("selection menus", () => {
       await app.execute(`window.__tvMarks.select(${JSON.stringify(id)}, [${JSON.stringify(first.id)}])`);
       const field = await app.findElement('[data-testid="annot-comment"]');
       await field.click();
-      await field.sendKeys("Check this arrow");
+      // Backspace in the field edits the text; it does not delete the selected arrow.
+      await field.sendKeys("Check this arrox\uE003w");
       await waitFor(app, `window.__tvMarks.list(${JSON.stringify(id)})[0].contents === "Check this arrow"`, 5000, "the comment committed");
       assert.equal((await marks(app, id)).length, 2, "typing did not reach the view's keys");
       await app.execute(`window.__tvMarks.select(${JSON.stringify(id)}, [])`);
