@@ -27,6 +27,7 @@ import { useT } from "../i18n/i18n";
 import {
   ALIGN_MIN,
   alignOffsets,
+  borderResize,
   reflowTextBox,
   centreOffset,
   displayedWidth,
@@ -231,12 +232,14 @@ function ColourRow({ current, onPick, caption }: { current: string | undefined; 
   );
 }
 
-function FillRow({ current, onPick }: { current: string | undefined; onPick: (c: string) => void }) {
+const BORDER_WIDTHS = [0, 1, 2, 3];
+
+function FillRow({ current, onPick, caption, hint }: { current: string | undefined; onPick: (c: string) => void; caption?: string; hint?: string }) {
   const t = useT();
   const none = !current || current === "transparent";
   return (
-    <div className="tv-annot-row">
-      <span className="tv-annot-caption">{t("updates.fill")}</span>
+    <div className="tv-annot-row" title={hint}>
+      <span className="tv-annot-caption">{caption ?? t("updates.fill")}</span>
       <button className="tv-swatch tv-swatch-none" title={t("updates.noFill")} aria-label={t("updates.noFill")} aria-pressed={none} onClick={() => onPick("transparent")} data-testid="fill-none" />
       {SWATCHES.map((c) => (
         <button
@@ -405,13 +408,18 @@ const VERTICAL_ALIGN = [
 
 function TextBoxRows({ annotation, documentId, object, pageWidth }: { annotation: AnnotationCapability; documentId: string; object: PdfAnnotationObject; pageWidth: number }) {
   const t = useT();
-  const o = object as PdfAnnotationObject & { fontSize?: number; textAlign?: number; verticalAlign?: number; strokeWidth?: number; rotation?: number };
+  const o = object as PdfAnnotationObject & { fontSize?: number; textAlign?: number; verticalAlign?: number; strokeWidth?: number; rotation?: number; color?: string; backgroundColor?: string };
   const size = o.fontSize ?? 12;
   const change = (patch: Record<string, unknown>) => applyChange(annotation, documentId, object, patch);
   const setSize = (next: number) => {
     if (o.rotation) return change({ fontSize: next });
     const rect = reflowTextBox(object.rect as Box, size, next, pageWidth, oneLineHeight(next, o.strokeWidth ?? 0));
     change({ fontSize: next, rect });
+  };
+  const border = o.strokeWidth ?? 0;
+  const setBorder = (next: number) => {
+    if (o.rotation) return change({ strokeWidth: next });
+    change({ strokeWidth: next, rect: borderResize(object.rect as Box, border, next) });
   };
   const alignButtons = (items: { value: number; key: string }[], current: number, prop: "textAlign" | "verticalAlign") =>
     items.map((item) => (
@@ -433,7 +441,29 @@ function TextBoxRows({ annotation, documentId, object, pageWidth }: { annotation
         <span className="tv-annot-caption">|</span>
         {alignButtons(VERTICAL_ALIGN, o.verticalAlign ?? PdfVerticalAlignment.Top, "verticalAlign")}
       </div>
+      <FillRow
+        current={o.backgroundColor ?? o.color}
+        onPick={(c) => change({ color: c, backgroundColor: c })}
+        caption={t("updates.background")}
+        hint={t("updates.textBackgroundHint")}
+      />
       <div className="tv-annot-row">
+        <select
+          className="tv-field tv-annot-select"
+          title={t("updates.borderWidth")}
+          aria-label={t("updates.borderWidth")}
+          value={border}
+          onChange={(e) => setBorder(Number(e.target.value))}
+          data-testid="annot-border"
+        >
+          {[...new Set([...BORDER_WIDTHS, border])]
+            .sort((x, y) => x - y)
+            .map((w) => (
+              <option key={w} value={w}>
+                {w === 0 ? t("viewer.noBorder") : t("viewer.borderPoints", { width: w })}
+              </option>
+            ))}
+        </select>
         <select
           className="tv-field tv-annot-select"
           title={t("viewer.fontSize")}
