@@ -86,7 +86,10 @@ export async function copyAnnotations(annotation: AnnotationCapability, document
   clip.items = deepCopy(items);
   clip.sourceDocumentId = documentId;
   clip.counter = 0;
-  if (cut) scope.deleteAnnotations(objects.map((a) => ({ pageIndex: a.pageIndex, id: a.id })));
+  if (cut) {
+    const removable = objects.filter((a) => !annotation.isAnnotationStructurallyLocked(a, documentId));
+    if (removable.length > 0) scope.deleteAnnotations(removable.map((a) => ({ pageIndex: a.pageIndex, id: a.id })));
+  }
   return objects.length;
 }
 

@@ -40,7 +40,8 @@ export function useViewClipboard(documentId: string, active: boolean, platform: 
         });
       } else if (!ctrl && (event.key === "Delete" || event.key === "Backspace") && selected.length > 0) {
         event.preventDefault();
-        scope.deleteAnnotations(selected.map((a) => ({ pageIndex: a.object.pageIndex, id: a.object.id })));
+        const removable = selected.filter((a) => !annotation.isAnnotationStructurallyLocked(a.object, documentId));
+        if (removable.length > 0) scope.deleteAnnotations(removable.map((a) => ({ pageIndex: a.object.pageIndex, id: a.object.id })));
       }
     };
 
