@@ -149,7 +149,7 @@ function IconButton({ label, onClick, disabled, children, testId }: { label: str
   );
 }
 
-function CommentField({ annotation, documentId, object, note }: { annotation: AnnotationCapability; documentId: string; object: PdfAnnotationObject; note: boolean }) {
+export function CommentField({ annotation, documentId, object, note }: { annotation: AnnotationCapability; documentId: string; object: PdfAnnotationObject; note: boolean }) {
   const t = useT();
   const [text, setText] = useState(object.contents ?? "");
   const committed = useRef(object.contents ?? "");
