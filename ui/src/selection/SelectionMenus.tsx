@@ -2,7 +2,7 @@
 // opacity, centring, duplicate, copy and delete; for several, align, distribute, centre, duplicate,
 // copy and delete. Every style change also becomes the default of the annotation's tool.
 import { useDocumentState } from "@embedpdf/core/react";
-import { PdfAnnotationLineEnding, PdfTextAlignment, PdfVerticalAlignment, type PdfAnnotationObject } from "@embedpdf/models";
+import { PdfAnnotationLineEnding, PdfTextAlignment, PdfVerticalAlignment, type PdfAnnotationObject, type PdfLinkAnnoObject } from "@embedpdf/models";
 import type { AnnotationCapability, TrackedAnnotation } from "@embedpdf/plugin-annotation";
 import { useAnnotationCapability, type AnnotationSelectionMenuProps, type GroupSelectionMenuProps } from "@embedpdf/plugin-annotation/react";
 import {
@@ -24,6 +24,7 @@ import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "re
 import { copyAnnotations, duplicateAnnotations } from "../clipboard/annotationClipboard";
 import { showToast } from "../dialogs/dialogStore";
 import { useT } from "../i18n/i18n";
+import type { PlatformAdapter } from "../platform/types";
 import {
   ALIGN_MIN,
   alignOffsets,
@@ -55,6 +56,7 @@ import {
   isDashKind,
   isTextMarkup,
   isWidthKind,
+  linkTargetOf,
   menuKind,
   menuPosition,
   storablePart,
@@ -257,7 +259,34 @@ function FillRow({ current, onPick, caption, hint }: { current: string | undefin
   );
 }
 
-export function SingleMenu({ documentId, props }: { documentId: string; props: AnnotationSelectionMenuProps }) {
+function LinkRow({ annotation, documentId, object, platform }: { annotation: AnnotationCapability; documentId: string; object: PdfAnnotationObject; platform: PlatformAdapter }) {
+  const t = useT();
+  const link = object as PdfLinkAnnoObject;
+  const view = linkTargetOf(link.target);
+  if (!view || !link.target) return null;
+  const follow = () => {
+    annotation.navigateTarget(link.target!, documentId).wait(
+      (result) => {
+        if (result.outcome === "uri") void platform.openWebLink(result.uri).catch((failure) => showToast(String(failure), "error"));
+      },
+      (failure) => showToast(String((failure.reason as { message?: string })?.message ?? failure.type), "error"),
+    );
+  };
+  return (
+    <div className="tv-annot-row">
+      <span className="tv-annot-caption">{t("updates.targetPrefix")}</span>
+      <span className="tv-annot-link" data-testid="annot-link-target">
+        {view.kind === "web" ? view.uri : t("viewer.pageLabel", { page: view.page })}
+      </span>
+      <span className="tv-annot-spacer" />
+      <button className="tv-menu-button" title={t(view.kind === "web" ? "updates.goWeb" : "updates.goPage")} onClick={follow}>
+        {t(view.kind === "web" ? "updates.open" : "updates.go")}
+      </button>
+    </div>
+  );
+}
+
+export function SingleMenu({ documentId, props, platform }: { documentId: string; props: AnnotationSelectionMenuProps; platform: PlatformAdapter }) {
   const t = useT();
   const { provides: annotation } = useAnnotationCapability();
   const { context, menuWrapperProps } = props;
@@ -281,6 +310,7 @@ export function SingleMenu({ documentId, props }: { documentId: string; props: A
         </div>
       )}
       {!context.contentLocked && <ColourRow current={currentColour(a)} onPick={(c) => change(colourPatch(a, c))} caption={kind === "shape" ? t("updates.strokeColor") : undefined} />}
+      {kind === "link" && <LinkRow annotation={annotation} documentId={documentId} object={object} platform={platform} />}
       {kind === "shape" && !context.contentLocked && <FillRow current={a.color} onPick={(c) => change({ color: c })} />}
       {kind === "textBox" && !context.contentLocked && <TextBoxRows annotation={annotation} documentId={documentId} object={object} pageWidth={page.width} />}
       {kind === "line" && !context.contentLocked && <LineRow object={object} onChange={change} />}

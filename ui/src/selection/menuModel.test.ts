@@ -1,6 +1,6 @@
-import { PdfAnnotationSubtype as S } from "@embedpdf/models";
+import { PdfActionType, PdfAnnotationSubtype as S } from "@embedpdf/models";
 import { describe, expect, test } from "vitest";
-import { allowsNoStroke, colourPatch, endingPatch, sizeChoices, currentColour, hasCommentField, highlightOpacity, menuKind, menuPosition, storablePart } from "./menuModel";
+import { allowsNoStroke, colourPatch, endingPatch, linkTargetOf, sizeChoices, currentColour, hasCommentField, highlightOpacity, menuKind, menuPosition, storablePart } from "./menuModel";
 
 describe("selection menu model", () => {
   test.each([
@@ -80,5 +80,16 @@ describe("selection menu model", () => {
   test("text sizes offer the current one", () => {
     expect(sizeChoices(13)).toContain(13);
     expect(sizeChoices(12).filter((n) => n === 12)).toHaveLength(1);
+  });
+
+  const destination = (pageIndex: number) => ({ pageIndex, view: [], zoom: { mode: 0 } }) as never;
+  test.each([
+    ["a web address", { type: "action", action: { type: PdfActionType.URI, uri: "https://example.com/" } }, { kind: "web", uri: "https://example.com/" }],
+    ["a destination", { type: "destination", destination: destination(2) }, { kind: "page", page: 3 }],
+    ["a go-to action", { type: "action", action: { type: PdfActionType.Goto, destination: destination(0) } }, { kind: "page", page: 1 }],
+    ["a file to launch is not shown", { type: "action", action: { type: PdfActionType.LaunchAppOrOpenFile, path: "/bin/sh" } }, null],
+    ["no target", undefined, null],
+  ])("link target: %s", (_, target, expected) => {
+    expect(linkTargetOf(target as never)).toEqual(expected);
   });
 });

@@ -1,6 +1,6 @@
 // What the selection menus offer for an annotation: its kind as the menu sees it, the colour it
 // shows and the patch a colour choice makes, and which controls apply.
-import { PdfAnnotationSubtype } from "@embedpdf/models";
+import { PdfActionType, PdfAnnotationSubtype, type PdfLinkTarget } from "@embedpdf/models";
 import { isOwnBubble } from "../annotations/extraData";
 
 const S = PdfAnnotationSubtype;
@@ -179,4 +179,18 @@ export function sizeChoices(current: number): number[] {
 // both sides and 2 pt of padding each side.
 export function oneLineHeight(size: number, border: number): number {
   return size * 1.2 + 2 * border + 4;
+}
+
+// ---- links ----
+
+export type LinkTargetView = { kind: "web"; uri: string } | { kind: "page"; page: number } | null;
+
+// What a link points at, as the menu shows it: a web address, or a page (numbered from 1).
+export function linkTargetOf(target: PdfLinkTarget | undefined): LinkTargetView {
+  if (!target) return null;
+  if (target.type === "destination") return { kind: "page", page: target.destination.pageIndex + 1 };
+  const action = target.action;
+  if (action.type === PdfActionType.URI) return { kind: "web", uri: action.uri };
+  if (action.type === PdfActionType.Goto) return { kind: "page", page: action.destination.pageIndex + 1 };
+  return null;
 }

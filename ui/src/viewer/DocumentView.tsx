@@ -518,7 +518,7 @@ function PageCanvas({ documentId, layout, platform }: { documentId: string; layo
         <AnnotationLayer
           documentId={documentId}
           pageIndex={pageIndex}
-          selectionMenu={(props) => <SingleMenu documentId={documentId} props={props} />}
+          selectionMenu={(props) => <SingleMenu documentId={documentId} props={props} platform={platform} />}
           groupSelectionMenu={(props) => <GroupMenu documentId={documentId} props={props} />}
         />
         <SnapshotLayer documentId={documentId} pageIndex={pageIndex} width={width} height={height} platform={platform} />

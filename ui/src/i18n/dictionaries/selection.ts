@@ -145,6 +145,11 @@ export const selection: Rows = {
   "updates.right": ["右", "Right", "Баруун"],
   "updates.top": ["上", "Top", "Дээд"],
   "updates.bottom": ["下", "Bottom", "Доод"],
+  "updates.targetPrefix": ["リンク先: ", "Target: ", "Холбоос: "],
+  "updates.open": ["開く", "Open", "Нээх"],
+  "updates.goWeb": ["ブラウザーで開く", "Open in the browser", "Хөтөч дээр нээх"],
+  "updates.go": ["移動", "Go", "Очих"],
+  "updates.goPage": ["そのページへ移動", "Go to the page", "Тэр хуудас руу очих"],
   "viewer.opacityLabel": ["不透明度", "Opacity", "Тунгалаг бус байдал"],
   "viewer.opacity": ["{{percent}}%", "{{percent}}%", "{{percent}}%"],
 };
