@@ -178,8 +178,14 @@ describe("pointer, snapshot and redaction", () => {
     const app = await launch({ home, env: EN });
     try {
       const id = await openDoc(app, file);
+      // Escape ends snapshot mode.
       await (await app.findElement('[data-testid="snapshot-button"]')).click();
       await app.findElement('[data-testid="snapshot-layer"]');
+      await app.pressKeys(["\uE00C"]);
+      await waitFor(app, `!document.querySelector('[data-testid="snapshot-layer"]')`, 5000, "snapshot mode to end on Escape");
+      await (await app.findElement('[data-testid="snapshot-button"]')).click();
+      await app.findElement('[data-testid="snapshot-layer"]');
+      assert.equal(await (await app.findElement('[data-testid="mode-hint"]')).text(), "Drag over the area to copy (Esc ends)");
       const box = await pageBox(app, id);
       const from = at(box, 60, 60);
       const to = at(box, 260, 160);

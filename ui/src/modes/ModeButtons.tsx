@@ -7,7 +7,7 @@ import { useEffect } from "react";
 import { useStore } from "zustand";
 import { showToast } from "../dialogs/dialogStore";
 import { useT } from "../i18n/i18n";
-import { isKeyIgnored } from "../keys/keys";
+import { isEditableTarget, isKeyIgnored } from "../keys/keys";
 import { endLaser, endSnapshot, leaveModes, startLaser, startSnapshot, viewModes } from "./viewModes";
 
 export function useModeRules(documentId: string, active: boolean): void {
@@ -23,18 +23,22 @@ export function useModeRules(documentId: string, active: boolean): void {
       }),
     [annotation, documentId],
   );
+  // Escape ends the snapshot, switches the tool off and clears the selection.
   useEffect(() => {
     if (!active) return;
     const onKey = (event: KeyboardEvent) => {
-      if (event.key !== "Escape" || isKeyIgnored(event)) return;
+      if (event.key !== "Escape" || isKeyIgnored(event) || isEditableTarget(event.target)) return;
       if (viewModes.getState().snapshot === documentId) {
         event.preventDefault();
         endSnapshot(documentId);
       }
+      const scope = annotation?.forDocument(documentId);
+      if (scope?.getActiveTool()) scope.setActiveTool(null);
+      scope?.deselectAnnotation();
     };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
-  }, [active, documentId]);
+  }, [active, documentId, annotation]);
 }
 
 export function ModeButtons({ documentId, disabled }: { documentId: string; disabled?: boolean }) {
