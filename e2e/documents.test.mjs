@@ -418,12 +418,16 @@ describe("documents arriving", () => {
       await waitForPage(app);
       assert.equal(await title(app), "second.pdf - Tavlendo");
 
-      // Ctrl+Tab runs home, then the documents, wrapping around both ways.
+      // Ctrl+Tab runs the desk, home, then the documents, wrapping around both ways.
+      await ctrlKey(app, "\uE004");
+      await waitFor(app, `window.__tvDocuments().view.kind === "desk"`, 10000, "the desk by Ctrl+Tab");
       await ctrlKey(app, "\uE004");
       await waitFor(app, `window.__tvDocuments().view.kind === "home"`, 10000, "home by Ctrl+Tab");
       assert.equal(await title(app), "Tavlendo");
       await ctrlKey(app, "\uE004", { shift: true });
+      await ctrlKey(app, "\uE004", { shift: true });
       await waitFor(app, `window.__tvDocuments().view.id === window.__tvDocuments().docs[1].id`, 10000, "back by Ctrl+Shift+Tab");
+      await ctrlKey(app, "\uE004");
       await ctrlKey(app, "\uE004");
       await ctrlKey(app, "\uE004");
       await waitFor(app, `window.__tvDocuments().view.id === window.__tvDocuments().docs[0].id`, 10000, "the first document by Ctrl+Tab");

@@ -14,6 +14,12 @@ async function text(app, selector) {
   return (await app.findElement(selector)).text();
 }
 
+// The desk is the start view; the home screen is one tab further.
+async function showHome(app) {
+  await (await app.findElement('[data-testid="home-tab"]')).click();
+  await app.findElement('[data-testid="home"]');
+}
+
 async function chooseLanguage(app, value) {
   // Clicking the option selects it (clicking the select itself would open the native menu).
   const select = await app.findElement(".tv-compact-language select");
@@ -38,6 +44,7 @@ describe("start screen", () => {
     const app = await launch({ env: { LANGUAGE: "ja_JP" } });
     try {
       assert.equal(await text(app, '[data-testid="version-badge"]'), "バージョン 0.3.9");
+      await showHome(app);
       assert.equal(await text(app, ".tv-home-version"), "バージョン 0.3.9");
       assert.equal(await app.execute("return document.documentElement.lang"), "ja");
       // The window's label, read-only, from the shell's per-window script.
@@ -58,13 +65,13 @@ describe("start screen", () => {
     const home = tempDir("lang");
     let app = await launch({ home, env: { LANGUAGE: "ja_JP" } });
     try {
-      assert.equal(await text(app, ".tv-tab"), "開く");
+      assert.equal(await text(app, '[data-testid="home-tab"]'), "開く");
       await chooseLanguage(app, "en");
-      assert.equal(await text(app, ".tv-tab"), "Open");
+      assert.equal(await text(app, '[data-testid="home-tab"]'), "Open");
       assert.equal(await text(app, '[data-testid="version-badge"]'), "Version 0.3.9");
       await saveScreenshot(app, "start-en.png");
       await chooseLanguage(app, "mn");
-      assert.equal(await text(app, ".tv-tab"), "Нээх");
+      assert.equal(await text(app, '[data-testid="home-tab"]'), "Нээх");
       await saveScreenshot(app, "start-mn.png");
       await chooseLanguage(app, "en");
     } finally {
@@ -74,7 +81,7 @@ describe("start screen", () => {
     app = await launch({ home, env: { LANGUAGE: "ja_JP" } });
     try {
       assert.equal(await app.execute("return document.documentElement.lang"), "en");
-      assert.equal(await text(app, ".tv-tab"), "Open");
+      assert.equal(await text(app, '[data-testid="home-tab"]'), "Open");
       assert.equal(await app.execute('return localStorage.getItem("tavlendo.locale.v1")'), '{"version":1,"preference":"en"}');
     } finally {
       await app.stop();
@@ -96,7 +103,8 @@ describe("start screen", () => {
       const app = await launch({ home, env: start.env });
       try {
         assert.equal(await app.execute("return document.documentElement.lang"), start.lang);
-        assert.equal(await text(app, ".tv-tab"), start.tab);
+        assert.equal(await text(app, '[data-testid="home-tab"]'), start.tab);
+        await showHome(app);
         const select = await app.findElement(".tv-language-full select");
         assert.equal(await select.property("value"), start.existing ? "ja" : "system");
       } finally {

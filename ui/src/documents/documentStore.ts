@@ -1,4 +1,4 @@
-// The window's open documents in tab order and the current view (home or one document).
+// The window's open documents in tab order and the current view (the desk, home or one document).
 import { createStore } from "zustand/vanilla";
 import type { FileSnapshot } from "../platform/types";
 
@@ -18,7 +18,7 @@ export interface DocumentRecord {
   renderRevision: number;
 }
 
-export type DocumentView = { kind: "home" } | { kind: "doc"; id: string };
+export type DocumentView = { kind: "desk" } | { kind: "home" } | { kind: "doc"; id: string };
 
 export interface DocumentState {
   docs: DocumentRecord[];
@@ -26,6 +26,7 @@ export interface DocumentState {
 }
 
 export const START_VIEW: DocumentView = { kind: "home" };
+export const DESK_VIEW: DocumentView = { kind: "desk" };
 export const MAX_DOCUMENTS = 20;
 
 export type NewRecord = Omit<DocumentRecord, "editGeneration" | "processing" | "replacing" | "renderRevision">;
@@ -34,8 +35,9 @@ export function isBusy(record: DocumentRecord): boolean {
   return record.dirty || record.saving || record.processing > 0;
 }
 
-export function createDocumentStore() {
-  const store = createStore<DocumentState>(() => ({ docs: [], view: START_VIEW }));
+// `startView`: the desk on the desktop, home in the preview.
+export function createDocumentStore(startView: DocumentView = START_VIEW) {
+  const store = createStore<DocumentState>(() => ({ docs: [], view: startView }));
   const { getState, setState } = store;
 
   const find = (id: string) => getState().docs.find((d) => d.id === id);
@@ -81,7 +83,7 @@ export function createDocumentStore() {
         let view = s.view;
         if (view.kind === "doc" && view.id === id) {
           const next = docs[index] ?? docs[docs.length - 1];
-          view = next ? { kind: "doc", id: next.id } : START_VIEW;
+          view = next ? { kind: "doc", id: next.id } : startView;
         }
         return { docs, view };
       });

@@ -2,11 +2,13 @@
 // with the recent files, and one document view per open document (all mounted, the active one shown).
 import { useRegistry } from "@embedpdf/core/react";
 import { useAnnotationCapability } from "@embedpdf/plugin-annotation/react";
-import { FileText, FolderOpen, RefreshCw, X } from "lucide-react";
+import { FileText, FolderOpen, RefreshCw, ScanLine, X } from "lucide-react";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useStore } from "zustand";
 import { createDocumentActions, type DocumentActions } from "../documents/actions";
-import { createDocumentStore, type DocumentRecord, type DocumentStore, type DocumentView } from "../documents/documentStore";
+import { DeskView } from "../desk/DeskView";
+import { scanFolders } from "../desk/scanFolders";
+import { createDocumentStore, DESK_VIEW, START_VIEW, type DocumentRecord, type DocumentStore, type DocumentView } from "../documents/documentStore";
 import { useT } from "../i18n/i18n";
 import { CompactLanguagePicker, FullLanguagePicker } from "../i18n/LanguagePicker";
 import { isEditableTarget, isKeyIgnored } from "../keys/keys";
@@ -228,13 +230,18 @@ export function Workspace({ platform }: { platform: PlatformAdapter }) {
   const t = useT();
   const version = useVersion(platform);
   const { registry } = useRegistry();
-  const documents = useMemo(() => createDocumentStore(), []);
+  const documents = useMemo(() => createDocumentStore(platform.kind === "desktop" ? DESK_VIEW : START_VIEW), [platform]);
   const actions = useMemo(() => (registry ? createDocumentActions(platform, documents, createViewerBridge(registry)) : null), [platform, documents, registry]);
   const docs = useStore(documents.store, (s) => s.docs);
   const view = useStore(documents.store, (s) => s.view);
   const activeRecord = view.kind === "doc" ? docs.find((d) => d.id === view.id) : undefined;
   const { provides: annotation } = useAnnotationCapability();
   const [tabMenu, setTabMenu] = useState<TabMenu | null>(null);
+  // The desk opens through openPaths, which also takes DocuWorks files to their conversion.
+  const deskOpen = useMemo(
+    () => ({ paths: (paths: string[]) => void actions?.openPaths(paths), docuWorks: (path: string) => void actions?.openPaths([path]) }),
+    [actions],
+  );
   const closeTabMenu = useCallback(() => setTabMenu(null), []);
 
   useEffect(() => {
@@ -311,6 +318,15 @@ export function Workspace({ platform }: { platform: PlatformAdapter }) {
     <div className="tv-workspace" data-testid="workspace">
       <header className="tv-topbar">
         <button
+          className={view.kind === "desk" ? "tv-tab tv-tab-active" : "tv-tab"}
+          title={t("core.deskTitle")}
+          aria-current={view.kind === "desk" ? "page" : undefined}
+          onClick={() => documents.show(DESK_VIEW)}
+          data-testid="desk-tab"
+        >
+          {t("core.desk")}
+        </button>
+        <button
           className={view.kind === "home" ? "tv-tab tv-tab-active" : "tv-tab"}
           title={t("core.openTitle")}
           aria-current={view.kind === "home" ? "page" : undefined}
@@ -319,6 +335,20 @@ export function Workspace({ platform }: { platform: PlatformAdapter }) {
         >
           {t("core.open")}
         </button>
+        {platform.kind === "desktop" && (
+          <button
+            className="tv-tab tv-tab-icon"
+            title={t("updates.scanHint")}
+            onClick={() => {
+              documents.show(DESK_VIEW);
+              scanFolders.setOpen(true);
+            }}
+            data-testid="scan-button"
+          >
+            <ScanLine size={16} aria-hidden="true" />
+            {t("updates.scan")}
+          </button>
+        )}
         <div
           className="tv-doctabs"
           role="tablist"
@@ -348,6 +378,9 @@ export function Workspace({ platform }: { platform: PlatformAdapter }) {
         )}
       </header>
       <main className="tv-main">
+        {actions && view.kind === "desk" && (
+          <DeskView platform={platform} onOpenPaths={deskOpen.paths} onOpenDocuWorks={deskOpen.docuWorks} />
+        )}
         {actions && view.kind === "home" && <HomeView version={version} platform={platform} actions={actions} />}
         {actions &&
           docs.map((record) => (

@@ -1,6 +1,7 @@
 // The dictionaries of the three UI languages, merged from their modules in order (a later module's
 // text wins for a key both hold).
 import { core, plurals } from "./core";
+import { desk } from "./desk";
 import { documents } from "./documents";
 import { images } from "./images";
 import { native } from "./native";
@@ -10,7 +11,7 @@ import { split, type Dictionary, type Rows } from "./rows";
 export type Locale = "ja" | "en" | "mn";
 export const LOCALES: readonly Locale[] = ["ja", "en", "mn"];
 
-const modules: Rows[] = [core, plurals, documents, images, selection, native];
+const modules: Rows[] = [core, plurals, documents, images, desk, selection, native];
 
 function merge(): Record<Locale, Dictionary> {
   const out: Record<Locale, Dictionary> = { ja: {}, en: {}, mn: {} };
