@@ -93,21 +93,19 @@ export function useViewClipboard(documentId: string, active: boolean, platform: 
       })();
     };
 
+    const onDocument: [string, (event: never) => void][] = [
+      ["copy", onCopy],
+      ["cut", onCopy],
+      ["paste", onPaste],
+      ["beforecopy", enableCopy],
+      ["beforecut", enableCopy],
+      ["beforepaste", enablePaste],
+    ];
     window.addEventListener("keydown", onKeyDown);
-    document.addEventListener("copy", onCopy);
-    document.addEventListener("cut", onCopy);
-    document.addEventListener("paste", onPaste);
-    document.addEventListener("beforecopy", enableCopy);
-    document.addEventListener("beforecut", enableCopy);
-    document.addEventListener("beforepaste", enablePaste);
+    for (const [type, handler] of onDocument) document.addEventListener(type, handler as EventListener);
     return () => {
-      document.removeEventListener("beforecopy", enableCopy);
-      document.removeEventListener("beforecut", enableCopy);
-      document.removeEventListener("beforepaste", enablePaste);
       window.removeEventListener("keydown", onKeyDown);
-      document.removeEventListener("copy", onCopy);
-      document.removeEventListener("cut", onCopy);
-      document.removeEventListener("paste", onPaste);
+      for (const [type, handler] of onDocument) document.removeEventListener(type, handler as EventListener);
     };
   }, [active, annotation, documentId, platform]);
 }

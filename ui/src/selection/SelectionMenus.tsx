@@ -213,51 +213,41 @@ export function CommentField({ annotation, documentId, object, note }: { annotat
   );
 }
 
-function ColourRow({ current, onPick, caption }: { current: string | undefined; onPick: (c: string) => void; caption?: string }) {
-  const t = useT();
+// A row of colour swatches; with `none`, a first swatch for "no colour" ("transparent").
+function SwatchRow(props: { current: string | undefined; onPick: (c: string) => void; caption?: string; hint?: string; label: string; testId: string; none?: string }) {
+  const { current, onPick, caption, hint, label, testId, none } = props;
+  const empty = !current || current === "transparent";
   return (
-    <div className="tv-annot-row">
+    <div className="tv-annot-row" title={hint}>
       {caption && <span className="tv-annot-caption">{caption}</span>}
+      {none && <button className="tv-swatch tv-swatch-none" title={none} aria-label={none} aria-pressed={empty} onClick={() => onPick("transparent")} data-testid={`${testId}-none`} />}
       {SWATCHES.map((c) => (
         <button
           key={c}
           className="tv-swatch"
           style={{ background: c }}
           title={c}
-          aria-label={`${t("updates.colorLabel")} ${c}`}
-          aria-pressed={current?.toLowerCase() === c.toLowerCase()}
+          aria-label={`${label} ${c}`}
+          aria-pressed={!(none && empty) && current?.toLowerCase() === c.toLowerCase()}
           onClick={() => onPick(c)}
-          data-testid={`swatch-${c.slice(1)}`}
+          data-testid={`${testId}-${c.slice(1)}`}
         />
       ))}
     </div>
   );
 }
 
-const BORDER_WIDTHS = [0, 1, 2, 3];
+function ColourRow({ current, onPick, caption }: { current: string | undefined; onPick: (c: string) => void; caption?: string }) {
+  const t = useT();
+  return <SwatchRow current={current} onPick={onPick} caption={caption} label={t("updates.colorLabel")} testId="swatch" />;
+}
 
 function FillRow({ current, onPick, caption, hint }: { current: string | undefined; onPick: (c: string) => void; caption?: string; hint?: string }) {
   const t = useT();
-  const none = !current || current === "transparent";
-  return (
-    <div className="tv-annot-row" title={hint}>
-      <span className="tv-annot-caption">{caption ?? t("updates.fill")}</span>
-      <button className="tv-swatch tv-swatch-none" title={t("updates.noFill")} aria-label={t("updates.noFill")} aria-pressed={none} onClick={() => onPick("transparent")} data-testid="fill-none" />
-      {SWATCHES.map((c) => (
-        <button
-          key={c}
-          className="tv-swatch"
-          style={{ background: c }}
-          title={c}
-          aria-label={`${t("updates.fill")} ${c}`}
-          aria-pressed={!none && current?.toLowerCase() === c.toLowerCase()}
-          onClick={() => onPick(c)}
-          data-testid={`fill-${c.slice(1)}`}
-        />
-      ))}
-    </div>
-  );
+  return <SwatchRow current={current} onPick={onPick} caption={caption ?? t("updates.fill")} hint={hint} label={t("updates.fill")} testId="fill" none={t("updates.noFill")} />;
 }
+
+const BORDER_WIDTHS = [0, 1, 2, 3];
 
 function LinkRow({ annotation, documentId, object, platform }: { annotation: AnnotationCapability; documentId: string; object: PdfAnnotationObject; platform: PlatformAdapter }) {
   const t = useT();
