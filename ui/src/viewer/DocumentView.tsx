@@ -225,6 +225,10 @@ function LoadedView({ documentId, active, record, actions, documents, platform }
   const pageBox = useRef<HTMLInputElement>(null);
   const totalPages = scrollState.totalPages;
   const currentPage = scrollState.currentPage;
+  // The page the view shows, for key handlers: set while rendering, so a key pressed after the page box
+  // changed never finds the number of the render before (the handler itself is re-attached later).
+  const shownPage = useRef(currentPage);
+  shownPage.current = currentPage;
   const historyScope = history?.forDocument(documentId);
 
   useEffect(() => historyScope?.onHistoryChange(() => setHistoryTick((n) => n + 1)), [historyScope]);
@@ -382,7 +386,7 @@ function LoadedView({ documentId, active, record, actions, documents, platform }
         // From the page the view shows, not the scroll plug-in's own count, which can lag behind a jump
         // that has just happened.
         event.preventDefault();
-        goToPage(Math.min(Math.max(currentPage + (key === "ArrowRight" ? 1 : -1), 1), totalPages));
+        goToPage(Math.min(Math.max(shownPage.current + (key === "ArrowRight" ? 1 : -1), 1), totalPages));
       }
     };
     window.addEventListener("keydown", onKeyDown);
