@@ -1,36 +1,38 @@
 // A document handed to another window, against plain IPC of the same size, in the real windows. Run:
 // e2e/bench.sh [build folder]
 //   handoff: open_doc_window with an 80 MB body (place "cursor", the real pointer over the other window)
-//            until the other window holds the bytes from take_handoff (it takes them on "tv-handoff");
+//            until the other window's page holds the bytes from take_handoff (it drains on "tv-handoff");
 //   ipc:     an upload of 80 MB to harness_sink plus a download of 80 MB from harness_bytes.
 // The hand-off carries the body up and down once each, so it should cost about what the two plain calls
 // cost together.
 import { launch } from "./lib/app.mjs";
 import { pagePdfScript } from "./lib/page_pdf.mjs";
-import { finishHandoff, handoffAnswer, movePointer, startHandoff, switchToNewWindow, takeHandoff } from "./lib/windows.mjs";
+import { handoffAnswer, movePointer, startHandoff, switchToNewWindow } from "./lib/windows.mjs";
 
 const SIZE = 80 * 1024 * 1024;
 const ROUNDS = 6;
 const app = await launch();
 try {
-  // The other window, opened beside "main" by a small hand-off.
+  // The other window, opened beside "main" by a small hand-off (its page takes and confirms it).
   await startHandoff(app, { place: "side", id: "setup" });
   const other = await switchToNewWindow(app, [app.mainHandle]);
-  await takeHandoff(app);
-  await finishHandoff(app, "setup");
   await app.setWindowRect({ x: 880, y: 480, width: 1024, height: 700 });
-  // The other window takes each hand-off as the front end would: on "tv-handoff", then confirms it.
+  // The other window's page drains each hand-off itself; the bench notes when each answer of
+  // take_handoff is in the page.
   await app.execute(`window.__held = [];
-    const call = (cmd, body) => fetch("/ipc/" + cmd, { method: "POST", body,
-      headers: { "Content-Type": "application/json", "x-invoke-key": window.__tvInvokeKey } });
-    addEventListener("tv-handoff", async () => {
-      const buffer = await (await call("take_handoff", "{}")).arrayBuffer();
+    const fetch0 = window.fetch;
+    window.fetch = async (url, init) => {
+      const answer = await fetch0(url, init);
+      if (!String(url).endsWith("/ipc/take_handoff")) return answer;
+      const buffer = await answer.clone().arrayBuffer();
       const at = performance.timeOrigin + performance.now();
-      const n = new DataView(buffer).getUint32(0, true);
-      const meta = JSON.parse(new TextDecoder().decode(new Uint8Array(buffer, 4, n)));
-      window.__held.push({ id: meta.handoffId, at, size: buffer.byteLength - 4 - n });
-      await call("finish_handoff", JSON.stringify({ id: meta.handoffId, ok: true }));
-    });`);
+      if (buffer.byteLength >= 4) {
+        const n = new DataView(buffer).getUint32(0, true);
+        const meta = JSON.parse(new TextDecoder().decode(new Uint8Array(buffer, 4, n)));
+        window.__held.push({ id: meta.handoffId, at, size: buffer.byteLength - 4 - n });
+      }
+      return answer;
+    };`);
   await app.switchToWindow(app.mainHandle);
   await handoffAnswer(app);
   await app.setWindowRect({ x: 0, y: 0, width: 1024, height: 700 });

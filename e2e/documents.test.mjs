@@ -15,6 +15,7 @@ import {
   dialogTitle,
   documents,
   invoke,
+  markFirstLine,
   openThroughDialog,
   answerDialogs,
   selectLine,
@@ -48,13 +49,6 @@ function qpdfAnnots(file) {
 
 async function title(app) {
   return (await ipc(app, encodeURIComponent("plugin:window|title"))).json;
-}
-
-async function markFirstLine(app, id, kind = "highlight", chars = 8) {
-  await selectLine(app, id, 0, 0, chars);
-  const menu = await app.findElement(`[data-testid="markup-${kind}"]`);
-  await menu.click();
-  await waitFor(app, `window.__tvDocuments().docs.find((d) => d.id === "${id}").dirty`, 15000, "the document to become dirty");
 }
 
 describe("the main road", () => {

@@ -61,6 +61,14 @@ async function openDoc(app, file) {
   return waitForPage(app);
 }
 
+// Stamps, signatures and redaction sit on the annotation bar of annotate mode.
+async function annotateMode(app) {
+  if ((await app.execute(`return document.querySelector('[data-testid="mode-annotate"]').getAttribute("aria-pressed")`)) !== "true") {
+    await (await app.findElement('[data-testid="mode-annotate"]')).click();
+  }
+  await app.findElement('[data-testid="annotation-bar"]');
+}
+
 async function saveWithCtrlS(app, name) {
   await ctrlKey(app, "s");
   await waitForToast(app, new RegExp(`^Saved ${name.replace(".", "\\.")}`));
@@ -95,6 +103,7 @@ describe("stamps", () => {
     const app = await launch({ home, env: EN });
     try {
       const id = await openDoc(app, file);
+      await annotateMode(app);
       await (await app.findElement('[data-testid="stamp-menu-button"]')).click();
       await app.findElement('[data-testid="stamp-menu"]');
       const note = await (await app.findElement(".tv-stamp-menu .tv-popover-note")).text();
@@ -110,6 +119,7 @@ describe("stamps", () => {
       await click(app, at(box, 150, 210));
       await waitFor(app, `window.__tvMarks.list(${JSON.stringify(id)}).length === 1`, 10000, "the date seal");
 
+      await annotateMode(app);
       await (await app.findElement('[data-testid="stamp-menu-button"]')).click();
       await (await app.findElement('[data-testid="stamp-approved"]')).click();
       await waitForToast(app, /^Click where “Approved” goes/);
@@ -221,6 +231,7 @@ describe("pointer, snapshot and redaction", () => {
     const app = await launch({ home, env: EN });
     try {
       const id = await openDoc(app, file);
+      await annotateMode(app);
       await (await app.findElement('[data-testid="redact-button"]')).click();
       const box = await pageBox(app, id);
       // Line 1's baseline is 710 pt from the bottom: 132 pt from the top; the glyphs reach ~18 pt above.
@@ -368,6 +379,7 @@ describe("signatures", () => {
     let app = await launch({ home, env: EN });
     try {
       const id = await openDoc(app, file);
+      await annotateMode(app);
       await (await app.findElement('[data-testid="signature-menu-button"]')).click();
       assert.equal(await (await app.findElement(".tv-signature-none")).text(), "No saved signatures");
       await (await app.findElement('[data-testid="signature-new"]')).click();
@@ -408,6 +420,7 @@ describe("signatures", () => {
     app = await launch({ home, env: EN });
     try {
       const id = await openDoc(app, file);
+      await annotateMode(app);
       await (await app.findElement('[data-testid="signature-menu-button"]')).click();
       await waitFor(app, `document.querySelectorAll('[data-testid="signature-entry"]').length === 1`, 5000, "the kept signature");
 

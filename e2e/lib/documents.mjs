@@ -13,7 +13,9 @@ export async function waitFor(app, expression, ms = 30000, what = expression) {
     try {
       value = await app.execute(`try { return (${expression}); } catch (e) { return null; }`);
     } catch (failure) {
-      if (!String(failure).includes("javascript error")) throw failure;
+      // A script that fails, or whose answer WebKitWebDriver could not read back while the page was
+      // busy, is asked again.
+      if (!/javascript error|Could not parse script result/.test(String(failure))) throw failure;
     }
     if (value) return value;
     if (Date.now() - started > ms) throw new Error(`timed out waiting for ${what}`);
@@ -112,6 +114,21 @@ export async function selectLine(app, documentId, pageIndex, line, chars) {
   }
   await mouse([{ type: "pointerDown", button: 0 }, point((x0 + x1) / 2, y), point(x1, y), { type: "pointerUp", button: 0 }]);
   await app.releaseActions();
+}
+
+// Marks the first `chars` characters of line `line` of page 1 through the selection menu and waits
+// until the document holds one more annotation and is dirty.
+export async function markFirstLine(app, id, kind = "highlight", chars = 8, line = 0) {
+  const before = await app.execute(`return window.__tvAnnotations("${id}").length`);
+  await selectLine(app, id, 0, line, chars);
+  const menu = await app.findElement(`[data-testid="markup-${kind}"]`);
+  await menu.click();
+  await waitFor(
+    app,
+    `window.__tvDocuments().docs.find((d) => d.id === "${id}").dirty && window.__tvAnnotations("${id}").length > ${before}`,
+    15000,
+    "the document to become dirty",
+  );
 }
 
 export function ctrlKey(app, key, { shift = false } = {}) {

@@ -12,20 +12,25 @@ function escape(text) {
   return text.replace(/[\\()]/g, (c) => "\\" + c);
 }
 
-// `pages` is a list of pages, each a list of text lines.
-export function textPdf(pages) {
+// `pages` is a list of pages, each a list of text lines. Optional: `annots`, per page index a list of
+// annotation dictionaries (PDF source); `outline`, entries {title, page, action, children} pointing at a
+// page index by a destination, or by a go-to action when `action` is set.
+export function textPdf(pages, { annots = {}, outline = [] } = {}) {
   const objects = [];
   const add = (body) => objects.push(body) && objects.length;
   const catalog = add(null);
   const pagesObj = add(null);
   const font = add("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
   const kids = [];
-  for (const lines of pages) {
+  pages.forEach((lines, index) => {
     const ops = lines.map((line, i) => `BT /F1 ${FONT_SIZE} Tf ${LINE_X} ${FIRST_BASELINE - LINE_STEP * i} Td (${escape(line)}) Tj ET`).join("\n");
     const content = add(`<< /Length ${Buffer.byteLength(ops)} >>\nstream\n${ops}\nendstream`);
-    kids.push(add(`<< /Type /Page /Parent ${pagesObj} 0 R /MediaBox [0 0 ${PAGE.width} ${PAGE.height}] /Resources << /Font << /F1 ${font} 0 R >> >> /Contents ${content} 0 R >>`));
-  }
-  objects[catalog - 1] = `<< /Type /Catalog /Pages ${pagesObj} 0 R >>`;
+    const notes = (annots[index] ?? []).map((dict) => `${add(dict)} 0 R`);
+    const annotEntry = notes.length ? ` /Annots [${notes.join(" ")}]` : "";
+    kids.push(add(`<< /Type /Page /Parent ${pagesObj} 0 R /MediaBox [0 0 ${PAGE.width} ${PAGE.height}] /Resources << /Font << /F1 ${font} 0 R >> >> /Contents ${content} 0 R${annotEntry} >>`));
+  });
+  const outlineEntry = outline.length ? ` /Outlines ${writeOutline(outline, add, objects, kids)} 0 R /PageMode /UseOutlines` : "";
+  objects[catalog - 1] = `<< /Type /Catalog /Pages ${pagesObj} 0 R${outlineEntry} >>`;
   objects[pagesObj - 1] = `<< /Type /Pages /Kids [${kids.map((k) => `${k} 0 R`).join(" ")}] /Count ${kids.length} >>`;
   let out = "%PDF-1.7\n%\xe2\xe3\xcf\xd3\n";
   const offsets = [];
@@ -40,7 +45,29 @@ export function textPdf(pages) {
   return Buffer.from(out, "latin1");
 }
 
-export function writeTextPdf(file, pages) {
-  fs.writeFileSync(file, textPdf(pages));
+// Adds the outline's objects; answers the number of its root.
+function writeOutline(entries, add, objects, kids) {
+  const root = add(null);
+  const level = (items, parent) => {
+    const numbers = items.map(() => add(null));
+    items.forEach((item, i) => {
+      const dest = `[${kids[item.page]} 0 R /XYZ null null null]`;
+      const target = item.action ? `/A << /S /GoTo /D ${dest} >>` : `/Dest ${dest}`;
+      const links = [`/Parent ${parent} 0 R`];
+      if (i > 0) links.push(`/Prev ${numbers[i - 1]} 0 R`);
+      if (i < items.length - 1) links.push(`/Next ${numbers[i + 1]} 0 R`);
+      const children = item.children?.length ? level(item.children, numbers[i]) : null;
+      if (children) links.push(`/First ${children.first} 0 R /Last ${children.last} 0 R /Count ${item.children.length}`);
+      objects[numbers[i] - 1] = `<< /Title (${escape(item.title)}) ${target} ${links.join(" ")} >>`;
+    });
+    return { first: numbers[0], last: numbers[numbers.length - 1] };
+  };
+  const top = level(entries, root);
+  objects[root - 1] = `<< /Type /Outlines /First ${top.first} 0 R /Last ${top.last} 0 R /Count ${entries.length} >>`;
+  return root;
+}
+
+export function writeTextPdf(file, pages, extras) {
+  fs.writeFileSync(file, textPdf(pages, extras));
   return file;
 }

@@ -1,6 +1,7 @@
 // A small W3C WebDriver client (Node's fetch, no dependencies) and a helper that starts the real
 // executable through WebKitWebDriver.
 import { spawn } from "node:child_process";
+import fs from "node:fs";
 import net from "node:net";
 import { setTimeout as sleep } from "node:timers/promises";
 
@@ -105,8 +106,10 @@ export class Session {
   setTimeouts(timeouts) {
     return this.command("POST", "/timeouts", timeouts);
   }
+  // Bounded: after the page's process crashed the driver may never answer, and the test would hang
+  // instead of failing.
   async quit() {
-    await fetch(`${this.base}/session/${this.id}`, { method: "DELETE" }).catch(() => {});
+    await fetch(`${this.base}/session/${this.id}`, { method: "DELETE", signal: AbortSignal.timeout(20000) }).catch(() => {});
   }
 }
 
@@ -148,6 +151,22 @@ export class Element {
   }
 }
 
+// The processes whose parent is `pid`.
+function childrenOf(pid) {
+  const children = [];
+  for (const entry of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, "utf8");
+      // The fields after the command's closing parenthesis: state, then the parent's id.
+      if (Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]) === pid) children.push(Number(entry));
+    } catch {
+      // The process ended meanwhile.
+    }
+  }
+  return children;
+}
+
 // Starts WebKitWebDriver and, through it, `binary --automation …args`. `env` is added to the
 // environment of the driver, which the program inherits.
 export async function startApp({ binary, args = [], env = {} }) {
@@ -187,9 +206,22 @@ export async function startApp({ binary, args = [], env = {} }) {
   session.driver = driver;
   session.output = () => output;
   session.stop = async () => {
+    // The program the driver started: when its page crashed the session cannot end it, and it would
+    // keep running and holding the driver's output open, so that the test file never ends.
+    const programs = childrenOf(driver.pid);
     await session.quit();
     driver.kill();
-    await new Promise((resolve) => (driver.exitCode !== null ? resolve() : driver.once("exit", resolve)));
+    // A driver that already ended by a signal has no exit code, and its exit event has gone by.
+    await new Promise((resolve) => (driver.exitCode !== null || driver.signalCode !== null ? resolve() : driver.once("exit", resolve)));
+    for (const pid of programs) {
+      try {
+        if (fs.readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0")[0] === binary) process.kill(pid, "SIGKILL");
+      } catch {
+        // Already gone.
+      }
+    }
+    driver.stdout.destroy();
+    driver.stderr.destroy();
   };
   return session;
 }

@@ -2,9 +2,9 @@ import { afterEach, describe, expect, test, vi } from "vitest";
 import { answerDialog, dialogStore } from "../dialogs/dialogStore";
 import { NativeError } from "../platform/errors";
 import type { PlatformAdapter, SaveResult } from "../platform/types";
+import { fakeViewer } from "../testing/fakeViewer";
 import { createDocumentActions } from "./actions";
 import { createDocumentStore } from "./documentStore";
-import { fakeViewer } from "../testing/fakeViewer";
 
 const ok: SaveResult = { snapshot: { name: "a.pdf", stamp: { size: 4, modifiedMs: 2 } }, pageCount: 1, backupVersionId: "v1", warnings: [], annotationsFixed: 0 };
 

@@ -8,6 +8,7 @@ import { extensionOf, IMAGE_EXTENSIONS } from "../platform/files";
 import type { DropSource, FileSnapshot, OpenedFile, PlatformAdapter, SaveResult } from "../platform/types";
 import type { ViewerBridge } from "../viewer/bridge";
 import { isBusy, type DocumentRecord, type DocumentStore } from "./documentStore";
+import { moveOutcome, readHandoffMeta } from "./handoff";
 import { combinedName, convertedToast, convertingText, sortImagePaths } from "./images";
 import { pendingPageChanges } from "./pendingPageChanges";
 import { SaveLocks } from "./saveLock";
@@ -456,6 +457,115 @@ export function createDocumentActions(platform: PlatformAdapter, documents: Docu
     return true;
   }
 
+  // Drops a document from this window without questions (it lives on elsewhere, or never opened).
+  async function discard(id: string): Promise<void> {
+    documents.remove(id);
+    await viewer.close(id).catch((failure) => console.warn("viewer close failed", failure));
+  }
+
+  // Hands the document to another window ("side": a new one beside this; "cursor": the window under
+  // the pointer, else a new one there). True when it left this window.
+  async function moveToWindow(id: string, place: "cursor" | "side"): Promise<boolean> {
+    if (!platform.supportsWindows || !viewer.ready()) return false;
+    await locks.current(id);
+    const busy = () => {
+      const record = documents.get(id);
+      if (!record) return true;
+      if (record.processing > 0 || record.saving) {
+        showToast(translate("windows.move.busy"), "info");
+        return true;
+      }
+      return false;
+    };
+    if (!documents.get(id) || busy()) return false;
+    if (pendingPageChanges.has(id)) {
+      if (!(await pendingPageChanges.flush(id))) return false;
+      if (busy()) return false;
+    }
+    const release = documents.guard(id);
+    let generationAtCall: number;
+    try {
+      const record = documents.get(id)!;
+      let bytes: Uint8Array | null = null;
+      if (record.dirty || !record.path) {
+        let exported: Awaited<ReturnType<typeof exportBytes>>;
+        try {
+          exported = await exportBytes(id);
+        } catch (failure) {
+          showToast(translate("windows.move.failed", { detail: errorDetail(failure) }), "error");
+          return false;
+        }
+        if (documents.get(id)?.editGeneration !== exported.editGeneration) {
+          showToast(translate("windows.move.changed"), "info");
+          return false;
+        }
+        bytes = exported.bytes;
+      }
+      const current = documents.get(id)!;
+      const meta = {
+        name: current.name,
+        path: current.path,
+        snapshot: current.snapshot,
+        password: current.password,
+        suggestedDir: current.suggestedDir ?? null,
+        dirty: current.dirty || !current.path,
+      };
+      generationAtCall = current.editGeneration;
+      try {
+        await platform.moveToWindow(meta, bytes, place);
+      } catch (failure) {
+        showToast(translate("windows.move.failed", { detail: errorDetail(failure) }), "error");
+        return false;
+      }
+    } finally {
+      release();
+    }
+    if (moveOutcome(generationAtCall, documents.get(id)?.editGeneration) === "keptChanged") {
+      showToast(translate("windows.move.keptChanged"), "info");
+      return false;
+    }
+    await discard(id);
+    return true;
+  }
+
+  // A document handed over by another window: open it, then tell the sender whether it arrived. When
+  // it did not, or the sender no longer waits, the tab made for it goes again.
+  async function openHandoff({ meta: raw, bytes }: { meta: unknown; bytes: Uint8Array | null }): Promise<void> {
+    const meta = readHandoffMeta(raw);
+    let opened: OpenResult | null = null;
+    try {
+      if (bytes) {
+        opened = await openFile(
+          { name: meta.name, path: meta.path, bytes, snapshot: meta.snapshot as FileSnapshot | null },
+          { dirty: meta.dirty, password: meta.password, suggestedDir: meta.suggestedDir },
+        );
+      } else {
+        if (!meta.path) throw new Error(translate("support.documents.closed"));
+        const file = await platform.openPath(meta.path);
+        opened = await openFile(file, { dirty: meta.dirty, password: meta.password, suggestedDir: meta.suggestedDir });
+      }
+    } catch (failure) {
+      showToast(translate("support.documents.openPathFailed", { path: meta.path ?? meta.name, detail: errorDetail(failure) }), "error");
+    }
+    if (!meta.handoffId) return;
+    const record = opened ? documents.get(opened.id) : undefined;
+    const succeeded = !!opened?.opened && typeof record?.pageCount === "number";
+    const generation = record?.editGeneration;
+    const release = record ? documents.guard(record.id) : () => {};
+    let answer: boolean | null = null;
+    try {
+      answer = await platform.finishHandoff(meta.handoffId, succeeded).catch((failure) => {
+        console.warn("finish_handoff failed", failure);
+        return null;
+      });
+    } finally {
+      release();
+    }
+    if (succeeded && answer !== false) return;
+    if (opened?.created && documents.get(opened.id)?.editGeneration === generation) await discard(opened.id);
+    showToast(translate("windows.move.keptInSource", { name: meta.name }), succeeded ? "info" : "error");
+  }
+
   let closingWindow = false;
   // The shell's close request: a window without busy documents closes at once; otherwise their
   // closes run first and the window stays after a refusal.
@@ -484,6 +594,8 @@ export function createDocumentActions(platform: PlatformAdapter, documents: Docu
     saveAs,
     close,
     closeMany,
+    moveToWindow,
+    openHandoff,
     reloadWith,
     retryOpen,
     onWindowCloseRequest,

@@ -1,22 +1,9 @@
 import { describe, expect, test } from "vitest";
-import { createShortcutStore, isPlainKey, keyText, SHORTCUTS_STORAGE_KEY, type KeyLike } from "./shortcuts";
+import { memoryStorage } from "../testing/memoryStorage";
+import { createShortcutStore, isPlainKey, keyText, SHORTCUT_COMMANDS, SHORTCUTS_STORAGE_KEY, type KeyLike } from "./shortcuts";
 
 function press(key: string, code: string, mods: Partial<KeyLike> = {}): KeyLike {
   return { key, code, ctrlKey: false, metaKey: false, shiftKey: false, altKey: false, ...mods };
-}
-
-function memoryStorage(): Storage {
-  const map = new Map<string, string>();
-  return {
-    get length() {
-      return map.size;
-    },
-    clear: () => map.clear(),
-    getItem: (k) => map.get(k) ?? null,
-    key: (i) => [...map.keys()][i] ?? null,
-    removeItem: (k) => void map.delete(k),
-    setItem: (k, v) => void map.set(k, v),
-  };
 }
 
 describe("keyText", () => {
@@ -84,5 +71,37 @@ describe("ShortcutStore", () => {
     const storage = memoryStorage();
     storage.setItem(SHORTCUTS_STORAGE_KEY, raw);
     expect(createShortcutStore(storage).effectiveKey("save")).toBe("Ctrl+S");
+  });
+
+  test("assigning a command its own default drops its override, and overrides equal to a default go too", () => {
+    const storage = memoryStorage();
+    const s = createShortcutStore(storage);
+    s.assignKey("save", "Ctrl+Shift+P");
+    s.assignKey("tool:ink", "P");
+    expect(Object.keys(s.store.getState().overrides)).toHaveLength(2);
+    s.assignKey("save", "Ctrl+S");
+    expect(s.store.getState().overrides).toEqual({ "tool:ink": "P" });
+    s.assignKey("tool:ink", null);
+    expect(storage.getItem(SHORTCUTS_STORAGE_KEY)).toBeNull();
+  });
+
+  test("two commands never share a key after an assignment", () => {
+    const s = createShortcutStore(memoryStorage());
+    s.assignKey("tool:ink", "P");
+    s.assignKey("tool:highlight", "P");
+    s.assignKey("print", "F4");
+    s.assignKey("sidebar", "P");
+    const keys = s.commands.map((c) => s.effectiveKey(c.id)).filter((k) => k !== null);
+    expect(new Set(keys).size).toBe(keys.length);
+    expect(s.effectiveKey("sidebar")).toBe("P");
+    expect(s.effectiveKey("print")).toBe("F4");
+    expect(s.effectiveKey("tool:highlight")).toBeNull();
+  });
+
+  test("the tools group lists the palette's tools in palette order, without the select entry", () => {
+    const tools = SHORTCUT_COMMANDS.filter((c) => c.group === "tools").map((c) => c.id);
+    expect(tools.slice(0, 4)).toEqual(["tool:highlight", "tool:underline", "tool:strikeout", "tool:ink"]);
+    expect(tools).toContain("tool:cloud");
+    expect(SHORTCUT_COMMANDS.find((c) => c.id === "tool:ink")?.label).toBe("updates.pen");
   });
 });

@@ -1,6 +1,8 @@
 // Keyboard commands with their default keys, the user's reassignments (stored in the page's
 // storage), the text form of a key press and how a press finds its command.
 import { createStore } from "zustand/vanilla";
+import { PALETTE, type ToolDefinition } from "../annotations/palette";
+import { pageStorage } from "../annotations/storage";
 
 export type ShortcutGroup = "general" | "document" | "view" | "mode" | "tools";
 
@@ -11,8 +13,16 @@ export interface ShortcutCommand {
   label: string;
 }
 
-// Tool commands join the table with the tool palette.
-export const SHORTCUT_COMMANDS: readonly ShortcutCommand[] = [
+export const TOOL_COMMAND_PREFIX = "tool:";
+
+// One command per tool of the palette, in palette order.
+export function toolCommands(entries: readonly ToolDefinition[]): ShortcutCommand[] {
+  return entries
+    .filter((e): e is ToolDefinition & { id: string } => e.id !== null)
+    .map((e) => ({ id: `${TOOL_COMMAND_PREFIX}${e.id}`, group: "tools", label: e.label, defaultKey: null }));
+}
+
+export const BASE_COMMANDS: readonly ShortcutCommand[] = [
   { id: "open", group: "general", label: "support.keys.open", defaultKey: "Ctrl+O" },
   { id: "save", group: "document", label: "support.keys.save", defaultKey: "Ctrl+S" },
   { id: "saveAs", group: "document", label: "support.keys.saveAs", defaultKey: "Ctrl+Shift+S" },
@@ -28,6 +38,16 @@ export const SHORTCUT_COMMANDS: readonly ShortcutCommand[] = [
   { id: "mode:view", group: "mode", label: "shortcuts.cmd.modeView", defaultKey: null },
   { id: "mode:annotate", group: "mode", label: "shortcuts.cmd.modeAnnotate", defaultKey: null },
   { id: "mode:pages", group: "mode", label: "shortcuts.cmd.modePages", defaultKey: null },
+];
+
+export const SHORTCUT_COMMANDS: readonly ShortcutCommand[] = [...BASE_COMMANDS, ...toolCommands(PALETTE)];
+
+export const SHORTCUT_GROUPS: readonly { id: ShortcutGroup; label: string }[] = [
+  { id: "general", label: "support.keys.general" },
+  { id: "document", label: "shortcuts.group.document" },
+  { id: "view", label: "shortcuts.group.view" },
+  { id: "mode", label: "shortcuts.group.mode" },
+  { id: "tools", label: "shortcuts.group.tools" },
 ];
 
 export const SHORTCUTS_STORAGE_KEY = "tavlendo.shortcuts.v1";
@@ -75,14 +95,6 @@ function readOverrides(storage: Storage | null): Overrides {
   }
 }
 
-function pageStorage(): Storage | null {
-  try {
-    return typeof localStorage === "undefined" ? null : localStorage;
-  } catch {
-    return null;
-  }
-}
-
 export function createShortcutStore(storage: Storage | null = pageStorage(), commands: readonly ShortcutCommand[] = SHORTCUT_COMMANDS) {
   const store = createStore<{ overrides: Overrides }>(() => ({ overrides: readOverrides(storage) }));
   const byId = new Map(commands.map((c) => [c.id, c]));
@@ -105,6 +117,7 @@ export function createShortcutStore(storage: Storage | null = pageStorage(), com
 
   return {
     store,
+    commands,
     effectiveKey,
     commandForKey(event: KeyLike): ShortcutCommand | null {
       const text = keyText(event);

@@ -134,7 +134,7 @@ export function createDesktopAdapter(invoker: Invoker = createInvoker()): Platfo
       callRaw("open_doc_window", bytes ?? new Uint8Array(0), { "x-window-meta": optionHeader({ meta, place, id: crypto.randomUUID() }) }),
     otherWindowCount: () => call("other_window_count"),
     takeHandoff: async () => splitHandoff((await call<Uint8Array | null>("take_handoff")) ?? null),
-    finishHandoff: async (id, ok) => void (await call("finish_handoff", { id, ok })),
+    finishHandoff: async (id, ok) => (await call<boolean>("finish_handoff", { id, ok })) !== false,
     onHandoff: (handler) => listenEvent("tv-handoff", () => handler()),
     storePageClip: (bytes) => callRaw("store_page_clip", bytes),
     async pageGeometry(bytes, pageIndex, password) {

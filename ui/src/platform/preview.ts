@@ -105,7 +105,7 @@ export function createPreviewAdapter(): PlatformAdapter {
     },
     otherWindowCount: async () => 0,
     takeHandoff: async () => null,
-    finishHandoff: async () => undefined,
+    finishHandoff: async () => false,
     onHandoff: (handler) => listenEvent("tv-handoff", () => handler()),
     storePageClip: browserOnly,
     pageGeometry: browserOnly,

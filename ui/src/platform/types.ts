@@ -86,7 +86,8 @@ export interface PlatformAdapter {
   moveToWindow(meta: unknown, bytes: Uint8Array | null, place: "cursor" | "side"): Promise<OpenWindowResult>;
   otherWindowCount(): Promise<number>;
   takeHandoff(): Promise<{ meta: unknown; bytes: Uint8Array | null } | null>;
-  finishHandoff(id: string, ok: boolean): Promise<void>;
+  // Answers false when the sender no longer waits for this document (it stays there).
+  finishHandoff(id: string, ok: boolean): Promise<boolean>;
   onHandoff(handler: () => void): Unsubscribe;
   storePageClip(bytes: Uint8Array): Promise<string>;
   pageGeometry(bytes: Uint8Array, pageIndex: number, password: string | null): Promise<Float32Array>;

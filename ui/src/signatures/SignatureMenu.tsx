@@ -7,7 +7,7 @@ import { useStore } from "zustand";
 import { showToast } from "../dialogs/dialogStore";
 import { translate, useT } from "../i18n/i18n";
 import { startPlacing } from "../stamps/placement";
-import { usePopover } from "../ui/usePopover";
+import { popoverPlace, usePopover } from "../ui/usePopover";
 import { widthFromLabel } from "./photo";
 import { SignatureDialog } from "./SignatureDialog";
 import type { PlatformAdapter } from "../platform/types";
@@ -64,7 +64,7 @@ export function SignatureMenu({ documentId, platform }: { documentId: string; pl
         <PenLine size={18} />
       </button>
       {open && (
-        <div className="tv-popover tv-popover-end tv-signature-menu" role="menu" data-testid="signature-menu">
+        <div className="tv-popover tv-popover-end tv-signature-menu" style={popoverPlace(root.current, 280)} role="menu" data-testid="signature-menu">
           {entries.length === 0 && <p className="tv-muted tv-signature-none">{t("viewer.noSignatures")}</p>}
           <ul className="tv-signature-list">
             {entries.map((entry) => (

@@ -4,7 +4,7 @@ import { Stamp } from "lucide-react";
 import { useRef, useState } from "react";
 import { showToast } from "../dialogs/dialogStore";
 import { useT } from "../i18n/i18n";
-import { usePopover } from "../ui/usePopover";
+import { popoverPlace, usePopover } from "../ui/usePopover";
 import { startPlacing } from "./placement";
 import { STAMPS, stampImage, type StampDef } from "./stamps";
 import "../styles/marks.css";
@@ -41,7 +41,7 @@ export function StampMenu({ documentId, userName }: { documentId: string; userNa
         <Stamp size={18} />
       </button>
       {open && (
-        <div className="tv-popover tv-popover-end tv-stamp-menu" role="menu" data-testid="stamp-menu">
+        <div className="tv-popover tv-popover-end tv-stamp-menu" style={popoverPlace(root.current, 300)} role="menu" data-testid="stamp-menu">
           <div className="tv-stamp-grid">
             {STAMPS.map((stamp) => (
               <button

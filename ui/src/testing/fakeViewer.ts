@@ -1,4 +1,5 @@
-// A viewer for unit tests: every document loads with one page; `overrides` replace single members.
+// A viewer for unit tests: every document loads with one page and exports as a four-byte PDF header;
+// `overrides` replace single members.
 import type { ViewerBridge } from "../viewer/bridge";
 
 export function fakeViewer(overrides: Partial<ViewerBridge> = {}): ViewerBridge {
@@ -14,4 +15,11 @@ export function fakeViewer(overrides: Partial<ViewerBridge> = {}): ViewerBridge 
     exportCopy: async () => new Uint8Array([37, 80, 68, 70]),
     ...overrides,
   };
+}
+
+// fakeViewer whose documents open with `pageCount` pages, or fail to open when it is null.
+export function fakeViewerWithPages(pageCount: number | null): ViewerBridge {
+  return fakeViewer({
+    open: async () => (pageCount === null ? { kind: "failed", message: "not a PDF" } : { kind: "loaded", pageCount }),
+  });
 }

@@ -7,12 +7,12 @@ import { RedactionLayer } from "@embedpdf/plugin-redaction/react";
 import { useHistoryCapability } from "@embedpdf/plugin-history/react";
 import { PagePointerProvider } from "@embedpdf/plugin-interaction-manager/react";
 import { RenderLayer } from "@embedpdf/plugin-render/react";
-import { Scroller, useScroll, type PageLayout } from "@embedpdf/plugin-scroll/react";
+import { Scroller, useScroll, useScrollCapability, type PageLayout } from "@embedpdf/plugin-scroll/react";
 import { SearchLayer, useSearch } from "@embedpdf/plugin-search/react";
 import { SelectionLayer, useSelectionCapability, type SelectionSelectionMenuProps } from "@embedpdf/plugin-selection/react";
 import { TilingLayer } from "@embedpdf/plugin-tiling/react";
-import { useViewportCapability, Viewport } from "@embedpdf/plugin-viewport/react";
-import { useZoom, ZoomMode } from "@embedpdf/plugin-zoom/react";
+import { useViewportCapability, useViewportPlugin, Viewport } from "@embedpdf/plugin-viewport/react";
+import { useZoom, useZoomCapability, ZoomMode } from "@embedpdf/plugin-zoom/react";
 import { MatchFlag } from "@embedpdf/models";
 import {
   AlertTriangle,
@@ -24,6 +24,7 @@ import {
   Lock,
   Maximize,
   MoveHorizontal,
+  PanelLeft,
   Redo2,
   Save,
   SaveAll,
@@ -33,7 +34,7 @@ import {
   ZoomIn,
   ZoomOut,
 } from "lucide-react";
-import { useCallback, useEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
 import { useStore } from "zustand";
 import { useViewClipboard, type PasteTarget } from "../clipboard/useViewClipboard";
 import { ModeButtons, ModeHint, useModeRules } from "../modes/ModeButtons";
@@ -51,10 +52,17 @@ import { errorDetail } from "../documents/actions";
 import type { DocumentRecord, DocumentStore } from "../documents/documentStore";
 import { useT } from "../i18n/i18n";
 import { isEditableTarget, isKeyIgnored, zoomKeyDirection } from "../keys/keys";
-import { isPlainKey, keyText, shortcuts } from "../keys/shortcuts";
-import { clampZoom, pageBoxInput, parsePageBox, SEARCH_MATCH_TOP_PX, wheelZoomFactor, ZOOM_PRESETS } from "./viewMath";
+import { isPlainKey, keyText, shortcuts, TOOL_COMMAND_PREFIX } from "../keys/shortcuts";
+import { toolRequests } from "../keys/toolRequest";
+import { AnnotationBar } from "../annotations/AnnotationBar";
+import { togglePanel } from "../sidepanel/panelStore";
+import { SidePanel, usePanel } from "../sidepanel/SidePanel";
+import { DocumentModeMemory, type ViewMode } from "./modeMemory";
+import { scrollRectToTop } from "./scrollTo";
+import { clampZoom, pageBoxInput, parsePageBox, wheelZoomFactor, ZOOM_PRESETS } from "./viewMath";
 
 export const SLOW_OPEN_MS = 20_000;
+const GATE_CHECK_FRAMES = 120;
 
 // Defaults of the text markup tools.
 export const MARKUP_STYLES = {
@@ -214,10 +222,23 @@ interface LoadedProps {
 
 function LoadedView({ documentId, active, record, actions, documents, platform }: LoadedProps) {
   const t = useT();
-  const { provides: scroll, state: scrollState } = useScroll(documentId);
-  const { provides: zoom, state: zoomState } = useZoom(documentId);
+  const { state: scrollState } = useScroll(documentId);
+  const { state: zoomState } = useZoom(documentId);
+  // The viewer's hooks hand out a new per-document object on every render; the effects below that use
+  // them would then be torn down and set up again on every render (a Ctrl+wheel zoom waiting for its
+  // frame was dropped that way). One object per document instead.
+  const { provides: scrolling } = useScrollCapability();
+  const { provides: zooming } = useZoomCapability();
   const { provides: history } = useHistoryCapability();
+  const scroll = useMemo(() => scrolling?.forDocument(documentId) ?? null, [scrolling, documentId]);
+  const zoom = useMemo(() => zooming?.forDocument(documentId) ?? null, [zooming, documentId]);
+  const historyScope = useMemo(() => history?.forDocument(documentId), [history, documentId]);
   const { provides: viewport } = useViewportCapability();
+  const { provides: annotation } = useAnnotationCapability();
+  const annotationScope = useMemo(() => annotation?.forDocument(documentId), [annotation, documentId]);
+  const [mode, setModeState] = useState<ViewMode>(() => DocumentModeMemory.get(documentId));
+  const [toolActive, setToolActive] = useState(false);
+  const { plugin: viewportPlugin } = useViewportPlugin();
   const [searchOpen, setSearchOpen] = useState(false);
   const [pageText, setPageText] = useState<string | null>(null);
   const [, setHistoryTick] = useState(0);
@@ -225,13 +246,52 @@ function LoadedView({ documentId, active, record, actions, documents, platform }
   const pageBox = useRef<HTMLInputElement>(null);
   const totalPages = scrollState.totalPages;
   const currentPage = scrollState.currentPage;
-  // The page the view shows, for key handlers: set while rendering, so a key pressed after the page box
-  // changed never finds the number of the render before (the handler itself is re-attached later).
-  const shownPage = useRef(currentPage);
-  shownPage.current = currentPage;
-  const historyScope = history?.forDocument(documentId);
+  const panel = usePanel(documentId);
+  const versionDeps = useMemo(
+    () => ({ platform, documents, onRestored: (id: string, bytes: Uint8Array) => actions.reloadWith(id, bytes, { dirty: false }) }),
+    [documents, actions],
+  );
+  // The key handler reads the page from here: it is registered in an effect, which runs after the page
+  // shown has already changed.
+  const currentPageRef = useRef(currentPage);
+  currentPageRef.current = currentPage;
 
   useEffect(() => historyScope?.onHistoryChange(() => setHistoryTick((n) => n + 1)), [historyScope]);
+
+  // A document reloaded in place (a restored version) into a view of the same size gets no resize
+  // notice from the viewer, whose zoom then never lifts its gate over the pages: once the view has
+  // its size, ask for the current zoom again.
+  useEffect(() => {
+    if (!viewport || !zoom) return;
+    let frame = 0;
+    let tries = 0;
+    const check = () => {
+      if (!viewport.isGated(documentId)) return;
+      if (viewport.forDocument(documentId).getMetrics().clientWidth > 0) zoom.requestZoom(zoom.getState().zoomLevel);
+      else if (++tries < GATE_CHECK_FRAMES) frame = requestAnimationFrame(check);
+    };
+    frame = requestAnimationFrame(check);
+    return () => cancelAnimationFrame(frame);
+  }, [viewport, zoom, documentId]);
+
+  const setMode = useCallback(
+    (next: ViewMode) => {
+      DocumentModeMemory.set(documentId, next);
+      setModeState(next);
+    },
+    [documentId],
+  );
+
+  // Outside annotate mode no tool stays active.
+  useEffect(() => {
+    if (mode !== "annotate" && annotationScope?.getActiveTool()) annotationScope.setActiveTool(null);
+  }, [mode, annotationScope]);
+
+  useEffect(() => {
+    if (!annotationScope) return;
+    setToolActive(annotationScope.getActiveTool() !== null);
+    return annotationScope.onActiveToolChange((tool) => setToolActive(tool !== null));
+  }, [annotationScope]);
 
   const docState = useDocumentState(documentId);
   const userName = useUserName(platform);
@@ -306,7 +366,23 @@ function LoadedView({ documentId, active, record, actions, documents, platform }
     [viewport, documentId],
   );
 
-  const goToPage = useCallback((page: number) => scroll?.scrollToPage({ pageNumber: page, behavior: "instant" }), [scroll]);
+  // The viewer sets the new page at once but moves the view only on the next frame; a scroll event of
+  // the old position arriving before that frame counts the page again from there (Home then the right
+  // arrow, pressed quickly, ended on page 3). The view moves here at once, so every later scroll event
+  // reads the position of the page asked for.
+  const goToPage = useCallback(
+    (page: number) => {
+      if (!scroll) return;
+      const element = pagesRef.current?.querySelector<HTMLElement>(".tv-viewport");
+      const stop = viewportPlugin?.onScrollRequest(documentId, ({ x, y }) => element?.scrollTo({ left: x, top: y, behavior: "instant" }));
+      try {
+        scroll.scrollToPage({ pageNumber: page, behavior: "instant" });
+      } finally {
+        stop?.();
+      }
+    },
+    [scroll, viewportPlugin, documentId],
+  );
 
   const runCommand = useCallback(
     (id: string): boolean => {
@@ -335,12 +411,26 @@ function LoadedView({ documentId, active, record, actions, documents, platform }
         case "actualSize":
           zoom?.requestZoom(1);
           return true;
+        case "sidebar":
+          togglePanel(documentId);
+          return true;
+        case "mode:view":
+          setMode("view");
+          return true;
+        case "mode:annotate":
+          setMode("annotate");
+          return true;
         default:
-          // Printing, panning, the side panel and the modes arrive with their features.
+          if (id.startsWith(TOOL_COMMAND_PREFIX)) {
+            toolRequests.requestTool(documentId, id.slice(TOOL_COMMAND_PREFIX.length));
+            setMode("annotate");
+            return true;
+          }
+          // Printing, panning and the pages mode arrive with their features.
           return false;
       }
     },
-    [actions, documentId, record.saving, zoom],
+    [actions, documentId, record.saving, zoom, setMode],
   );
 
   useEffect(() => {
@@ -386,12 +476,15 @@ function LoadedView({ documentId, active, record, actions, documents, platform }
         // From the page the view shows, not the scroll plug-in's own count, which can lag behind a jump
         // that has just happened.
         event.preventDefault();
-        goToPage(Math.min(Math.max(shownPage.current + (key === "ArrowRight" ? 1 : -1), 1), totalPages));
+        goToPage(Math.min(Math.max(currentPageRef.current + (key === "ArrowRight" ? 1 : -1), 1), totalPages));
+      } else if (key === "Escape") {
+        if (annotationScope?.getActiveTool()) annotationScope.setActiveTool(null);
+        annotationScope?.deselectAnnotation();
       }
     };
     window.addEventListener("keydown", onKeyDown);
     return () => window.removeEventListener("keydown", onKeyDown);
-  }, [active, runCommand, historyScope, zoom, goToPage, currentPage, totalPages, scrollByPx, viewport, documentId]);
+  }, [active, runCommand, historyScope, zoom, goToPage, totalPages, scrollByPx, viewport, documentId, annotationScope]);
 
   const leavePageBox = () => {
     if (pageText !== null) {
@@ -407,6 +500,10 @@ function LoadedView({ documentId, active, record, actions, documents, platform }
   return (
     <section className="tv-docview" style={{ display: active ? "flex" : "none" }} data-testid="document-view" data-document-id={documentId}>
       <div className="tv-toolbar" role="toolbar">
+        <button className="tv-icon-button" title={t("viewer.sidebarShortcut")} aria-label={t("viewer.sidebarShortcut")} aria-pressed={panel.open} onClick={() => togglePanel(documentId)} data-testid="panel-toggle">
+          <PanelLeft size={18} />
+        </button>
+        <span className="tv-separator" />
         <button className="tv-icon-button" title={t("viewer.saveShortcut")} aria-label={t("viewer.saveShortcut")} disabled={record.saving} onClick={() => void actions.save(documentId)} data-testid="save">
           {record.saving ? <Loader2 className="tv-spin" size={18} /> : <Save size={18} />}
         </button>
@@ -420,6 +517,14 @@ function LoadedView({ documentId, active, record, actions, documents, platform }
         <button className="tv-icon-button" title={t("viewer.redoShortcut")} aria-label={t("viewer.redoShortcut")} disabled={!historyScope?.canRedo()} onClick={() => historyScope?.redo()}>
           <Redo2 size={18} />
         </button>
+        <span className="tv-separator" />
+        <div className="tv-mode-switch" role="group">
+          {(["view", "annotate"] as const).map((m) => (
+            <button key={m} className="tv-mode-button" aria-pressed={mode === m} onClick={() => setMode(m)} data-testid={`mode-${m}`}>
+              {t(m === "view" ? "viewer.viewMode" : "viewer.annotateMode")}
+            </button>
+          ))}
+        </div>
         <div className="tv-topbar-spacer" />
         <button className="tv-icon-button" title={t("viewer.previousPage")} aria-label={t("viewer.previousPage")} disabled={currentPage <= 1} onClick={() => goToPage(currentPage - 1)}>
           <ChevronLeft size={18} />
@@ -480,17 +585,27 @@ function LoadedView({ documentId, active, record, actions, documents, platform }
           <Maximize size={18} />
         </button>
         <span className="tv-separator" />
-        <StampMenu documentId={documentId} userName={userName} />
-        <SignatureMenu documentId={documentId} platform={platform} />
-        <RedactionTools documentId={documentId} documents={documents} />
-        <span className="tv-separator" />
         <ModeButtons documentId={documentId} />
         <button className="tv-icon-button" title={t("viewer.searchShortcut")} aria-label={t("viewer.searchShortcut")} aria-pressed={searchOpen} onClick={() => setSearchOpen((o) => !o)} data-testid="search-toggle">
           <Search size={18} />
         </button>
       </div>
+      {mode === "annotate" && (
+        <AnnotationBar
+          documentId={documentId}
+          extra={
+            <>
+              <StampMenu documentId={documentId} userName={userName} />
+              <SignatureMenu documentId={documentId} platform={platform} />
+              <RedactionTools documentId={documentId} documents={documents} />
+            </>
+          }
+        />
+      )}
       <div className="tv-docbody">
+        {panel.open && <SidePanel record={record} history={versionDeps} />}
         <div className="tv-pages" ref={pagesRef}>
+          {toolActive && <div className="tv-hint">{t("viewer.escapeSelect")}</div>}
           <Viewport documentId={documentId} className="tv-viewport">
             <Scroller documentId={documentId} renderPage={(layout) => <PageCanvas documentId={documentId} layout={layout} platform={platform} />} />
           </Viewport>
@@ -539,7 +654,8 @@ function TextSelectionMenu({ documentId, menuWrapperProps, placement, selected }
   const markup = (kind: MarkupKind) => {
     if (!selection || !annotation) return;
     const scope = selection.forDocument(documentId);
-    const style = MARKUP_STYLES[kind];
+    // The tool's current defaults (the person's last colour), else the built-in ones.
+    const style = { ...MARKUP_STYLES[kind], ...(annotation.getTool(kind)?.defaults as Partial<(typeof MARKUP_STYLES)[MarkupKind]> | undefined) };
     const notes = annotation.forDocument(documentId);
     for (const part of scope.getFormattedSelection()) {
       if (part.segmentRects.length === 0) continue;
@@ -550,7 +666,7 @@ function TextSelectionMenu({ documentId, menuWrapperProps, placement, selected }
         rect: unionRect(part.segmentRects),
         segmentRects: part.segmentRects,
         color: style.color,
-        strokeColor: style.color,
+        strokeColor: (style as { strokeColor?: string }).strokeColor ?? style.color,
         opacity: style.opacity,
         blendMode: style.blendMode,
         created: new Date(),
@@ -620,12 +736,7 @@ function SearchPanel({ documentId, onClose }: { documentId: string; onClose: () 
       if (!search || !scroll || !viewport) return;
       const result: SearchResult | undefined = search.getState().results[index];
       if (!result || result.rects.length === 0) return;
-      const position = scroll.getRectPositionForPage(result.pageIndex, result.rects[0]);
-      if (!position) return;
-      const scope = viewport.forDocument(documentId);
-      // Layout positions start inside the viewport's gap.
-      const y = position.origin.y + viewport.getViewportGap() - SEARCH_MATCH_TOP_PX;
-      scope.scrollTo({ x: scope.getMetrics().scrollLeft, y: Math.max(0, y), behavior: "instant" });
+      scrollRectToTop(scroll, viewport, documentId, result.pageIndex, result.rects[0]);
     },
     [search, scroll, viewport, documentId],
   );

@@ -2,6 +2,7 @@
 // re-create the viewer).
 import { createPluginRegistration, type PluginBatchRegistrations } from "@embedpdf/core";
 import { AnnotationPluginPackage } from "@embedpdf/plugin-annotation/react";
+import { BookmarkPluginPackage } from "@embedpdf/plugin-bookmark/react";
 import { DocumentManagerPluginPackage } from "@embedpdf/plugin-document-manager/react";
 import { ExportPluginPackage } from "@embedpdf/plugin-export/react";
 import { HistoryPluginPackage } from "@embedpdf/plugin-history/react";
@@ -11,9 +12,11 @@ import { RenderPluginPackage } from "@embedpdf/plugin-render/react";
 import { ScrollPluginPackage, ScrollStrategy } from "@embedpdf/plugin-scroll/react";
 import { SearchPluginPackage } from "@embedpdf/plugin-search/react";
 import { SelectionPluginPackage } from "@embedpdf/plugin-selection/react";
+import { ThumbnailPluginPackage } from "@embedpdf/plugin-thumbnail/react";
 import { TilingPluginPackage } from "@embedpdf/plugin-tiling/react";
 import { ViewportPluginPackage } from "@embedpdf/plugin-viewport/react";
 import { ZoomMode, ZoomPluginPackage } from "@embedpdf/plugin-zoom/react";
+import { VIEWER_TOOLS } from "../annotations/tools";
 import { MAX_DOCUMENTS } from "../documents/documentStore";
 import { MAX_ZOOM, MIN_ZOOM } from "./viewMath";
 
@@ -30,6 +33,7 @@ export function viewerPlugins(userName: string): PluginBatchRegistrations {
     createPluginRegistration(ZoomPluginPackage, { defaultZoomLevel: ZoomMode.FitPage, minZoom: MIN_ZOOM, maxZoom: MAX_ZOOM }),
     createPluginRegistration(SelectionPluginPackage),
     createPluginRegistration(SearchPluginPackage),
+    createPluginRegistration(ThumbnailPluginPackage, { width: 132, gap: 12, labelHeight: 18, paddingY: 8 }),
     createPluginRegistration(HistoryPluginPackage),
     createPluginRegistration(AnnotationPluginPackage, {
       annotationAuthor: userName || DEFAULT_AUTHOR,
@@ -37,8 +41,10 @@ export function viewerPlugins(userName: string): PluginBatchRegistrations {
       selectAfterCreate: false,
       deactivateToolAfterCreate: false,
       editAfterCreate: false,
+      tools: VIEWER_TOOLS,
     }),
     createPluginRegistration(RedactionPluginPackage, { drawBlackBoxes: true }),
+    createPluginRegistration(BookmarkPluginPackage),
     createPluginRegistration(ExportPluginPackage, { defaultFileName: "document.pdf" }),
   ];
 }

@@ -2,22 +2,27 @@
 // with the recent files, and one document view per open document (all mounted, the active one shown).
 import { useRegistry } from "@embedpdf/core/react";
 import { useAnnotationCapability } from "@embedpdf/plugin-annotation/react";
-import { FileText, FolderOpen, RefreshCw, ScanLine, X } from "lucide-react";
+import { AppWindow, FileText, FolderOpen, Keyboard, RefreshCw, ScanLine, X } from "lucide-react";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useStore } from "zustand";
 import { createDocumentActions, type DocumentActions } from "../documents/actions";
 import { DeskView } from "../desk/DeskView";
 import { scanFolders } from "../desk/scanFolders";
 import { createDocumentStore, DESK_VIEW, START_VIEW, type DocumentRecord, type DocumentStore, type DocumentView } from "../documents/documentStore";
+import { createDrain } from "../documents/handoff";
 import { useT } from "../i18n/i18n";
 import { CompactLanguagePicker, FullLanguagePicker } from "../i18n/LanguagePicker";
 import { isEditableTarget, isKeyIgnored } from "../keys/keys";
 import { isPlainKey, keyText, shortcuts } from "../keys/shortcuts";
+import { KeyboardHelp } from "../keys/KeyboardHelp";
+import { installFontCss } from "../annotations/fonts";
+import { toolDefaults } from "../annotations/toolDefaults";
 import type { PlatformAdapter, RecentFile } from "../platform/types";
 import { createViewerBridge } from "../viewer/bridge";
 import { DocumentView as DocumentViewPane } from "../viewer/DocumentView";
 import { installAnnotationGuard } from "../annotations/installGuard";
 import { installGlobalKeys } from "./globalKeys";
+import { dragStarted, dropIndex, isDetaching } from "./tabDrag";
 import { nextView, windowTitle } from "./workspaceRules";
 
 export const WINDOW_TITLE = "Tavlendo";
@@ -130,7 +135,19 @@ interface TabMenu {
   y: number;
 }
 
-function TabContextMenu({ menu, documents, actions, onDone }: { menu: TabMenu; documents: DocumentStore; actions: DocumentActions; onDone: () => void }) {
+function TabContextMenu({
+  menu,
+  documents,
+  actions,
+  windows,
+  onDone,
+}: {
+  menu: TabMenu;
+  documents: DocumentStore;
+  actions: DocumentActions;
+  windows: boolean;
+  onDone: () => void;
+}) {
   const t = useT();
   const ids = documents.docs().map((d) => d.id);
   const at = ids.indexOf(menu.id);
@@ -149,6 +166,21 @@ function TabContextMenu({ menu, documents, actions, onDone }: { menu: TabMenu; d
   };
   return (
     <div className="tv-context-menu" role="menu" style={{ left: menu.x, top: menu.y }} onPointerDown={(e) => e.stopPropagation()} data-testid="tab-menu">
+      {windows && (
+        <button
+          className="tv-plain-button tv-context-item"
+          role="menuitem"
+          title={t("company038.newWindowHint")}
+          onClick={() => {
+            onDone();
+            void actions.moveToWindow(menu.id, "side");
+          }}
+          data-testid="tab-new-window"
+        >
+          <AppWindow size={14} aria-hidden="true" />
+          {t("company038.newWindow")}
+        </button>
+      )}
       <button className="tv-plain-button tv-context-item" role="menuitem" onClick={() => run([menu.id])}>
         {t("company038.close")}
       </button>
@@ -171,13 +203,17 @@ function DocumentTab({
   active,
   documents,
   actions,
+  windows,
   onMenu,
+  onPress,
 }: {
   record: DocumentRecord;
   active: boolean;
   documents: DocumentStore;
   actions: DocumentActions;
+  windows: boolean;
   onMenu: (menu: TabMenu) => void;
+  onPress: (event: React.PointerEvent<HTMLDivElement>, id: string) => void;
 }) {
   const t = useT();
   const tab = useRef<HTMLDivElement>(null);
@@ -192,9 +228,12 @@ function DocumentTab({
         onMenu({ id: record.id, x: e.clientX, y: e.clientY });
       }}
       className={active ? "tv-doctab tv-doctab-active" : "tv-doctab"}
-      title={record.path ?? record.name}
+      title={windows ? `${record.path ?? record.name}\n${t("windows.tab.dragHint")}` : (record.path ?? record.name)}
       data-testid="doc-tab"
       data-document-id={record.id}
+      onPointerDown={(e) => {
+        if (e.button === 0 && !(e.target as HTMLElement).closest(".tv-doctab-close")) onPress(e, record.id);
+      }}
       onMouseDown={(e) => {
         if (e.button === 1) {
           e.preventDefault();
@@ -215,6 +254,94 @@ function DocumentTab({
         <X size={14} />
       </button>
     </div>
+  );
+}
+
+interface TabDragHint {
+  x: number;
+  y: number;
+  detaching: boolean;
+  // Where the tab would drop, in the strip's client coordinates; null while detaching.
+  markX: number | null;
+}
+
+const EDGE_SCROLL_PX = 24;
+const EDGE_SCROLL_STEP = 12;
+
+// Dragging a tab: sideways it reorders the strip; pulled out of the window or well below the strip it
+// moves the document to the window under the pointer (or a new one there).
+function useTabDrag(documents: DocumentStore, actions: DocumentActions | null, strip: React.RefObject<HTMLDivElement | null>, windows: boolean) {
+  const [hint, setHint] = useState<TabDragHint | null>(null);
+  const onPress = useCallback(
+    (press: React.PointerEvent<HTMLDivElement>, id: string) => {
+      const tab = press.currentTarget;
+      const start = { x: press.clientX, y: press.clientY };
+      let dragging = false;
+      let detaching = false;
+      let index = -1;
+      const tabs = () => [...(strip.current?.querySelectorAll<HTMLElement>('[data-testid="doc-tab"]') ?? [])];
+      const from = () => documents.docs().findIndex((d) => d.id === id);
+      const onMove = (event: PointerEvent) => {
+        if (!dragging) {
+          if (!dragStarted(event.clientX - start.x, event.clientY - start.y)) return;
+          dragging = true;
+          documents.show({ kind: "doc", id });
+          try {
+            tab.setPointerCapture(event.pointerId);
+          } catch {
+            // The pointer is already gone: the release below ends the drag.
+          }
+        }
+        const box = strip.current?.getBoundingClientRect();
+        if (!box || !strip.current) return;
+        detaching = windows && isDetaching({ x: event.clientX, y: event.clientY }, box.bottom, { width: innerWidth, height: innerHeight });
+        if (!detaching) {
+          if (event.clientX < box.left + EDGE_SCROLL_PX) strip.current.scrollLeft -= EDGE_SCROLL_STEP;
+          else if (event.clientX > box.right - EDGE_SCROLL_PX) strip.current.scrollLeft += EDGE_SCROLL_STEP;
+        }
+        const rects = tabs().map((t) => t.getBoundingClientRect());
+        index = dropIndex(
+          rects.map((r) => r.left + r.width / 2),
+          event.clientX,
+          from(),
+        );
+        const raw = rects.findIndex((r) => r.left + r.width / 2 > event.clientX);
+        const markX = raw < 0 ? (rects[rects.length - 1]?.right ?? box.left) : rects[raw].left;
+        setHint({ x: event.clientX, y: event.clientY, detaching, markX: detaching ? null : markX });
+      };
+      // WebKit does not always send pointerup after a pointer capture; mouseup ends the drag then.
+      const end = (event: PointerEvent | MouseEvent) => {
+        window.removeEventListener("pointermove", onMove);
+        window.removeEventListener("pointerup", end);
+        window.removeEventListener("mouseup", end);
+        window.removeEventListener("pointercancel", end);
+        setHint(null);
+        if (!dragging || event.type === "pointercancel" || !actions) return;
+        if (detaching) void actions.moveToWindow(id, "cursor");
+        else if (index >= 0) documents.reorder(id, index);
+      };
+      window.addEventListener("pointermove", onMove);
+      window.addEventListener("pointerup", end);
+      window.addEventListener("mouseup", end);
+      window.addEventListener("pointercancel", end);
+    },
+    [documents, actions, strip, windows],
+  );
+  return { onPress, hint };
+}
+
+function TabDragHintView({ hint, windows, stripBox }: { hint: TabDragHint; windows: boolean; stripBox: DOMRect | undefined }) {
+  const t = useT();
+  const text = hint.detaching ? t("windows.tab.detachHint") : t(windows ? "company038.dragHint" : "company038.reorderHint");
+  return (
+    <>
+      {hint.markX !== null && stripBox && (
+        <div className="tv-tab-insert-mark" style={{ left: hint.markX - 1, top: stripBox.top + 4, height: stripBox.height - 8 }} aria-hidden="true" />
+      )}
+      <div className={hint.detaching ? "tv-tab-drag-hint tv-tab-drag-hint-detach" : "tv-tab-drag-hint"} style={{ left: hint.x + 14, top: hint.y + 14 }} data-testid="tab-drag-hint">
+        {text}
+      </div>
+    </>
   );
 }
 
@@ -242,7 +369,11 @@ export function Workspace({ platform }: { platform: PlatformAdapter }) {
     () => ({ paths: (paths: string[]) => void actions?.openPaths(paths), docuWorks: (path: string) => void actions?.openPaths([path]) }),
     [actions],
   );
+  const [keysOpen, setKeysOpen] = useState(false);
   const closeTabMenu = useCallback(() => setTabMenu(null), []);
+  const strip = useRef<HTMLDivElement>(null);
+  const windows = platform.supportsWindows;
+  const { onPress, hint } = useTabDrag(documents, actions, strip, windows);
 
   useEffect(() => {
     if (navigator.webdriver !== true) return;
@@ -252,6 +383,13 @@ export function Workspace({ platform }: { platform: PlatformAdapter }) {
 
   useEffect(() => installGlobalKeys(), []);
   useEffect(() => (registry ? installAnnotationGuard(registry) : undefined), [registry]);
+
+  // The plug-ins are ready once the workspace shows: the tools get their remembered styles.
+  useEffect(() => {
+    if (annotation) toolDefaults.applyAll(annotation);
+  }, [annotation]);
+
+  useEffect(() => installFontCss(), []);
 
   // Every committed annotation change makes its document dirty.
   useEffect(
@@ -290,11 +428,24 @@ export function Workspace({ platform }: { platform: PlatformAdapter }) {
     return () => stops.forEach((stop) => stop());
   }, [platform, actions]);
 
+  // Documents handed over by other windows: taken at start and whenever one is announced.
+  useEffect(() => {
+    if (!actions) return;
+    const drain = createDrain(() => platform.takeHandoff(), (entry) => actions.openHandoff(entry));
+    void drain();
+    return platform.onHandoff(() => void drain());
+  }, [platform, actions]);
+
   // The window's keys: open, moving between home and the documents.
   useEffect(() => {
     if (!actions) return;
     const onKeyDown = (event: KeyboardEvent) => {
       if (isKeyIgnored(event)) return;
+      if (event.key === "F1" && !event.ctrlKey && !event.metaKey && !event.shiftKey) {
+        event.preventDefault();
+        setKeysOpen(true);
+        return;
+      }
       const ctrl = event.ctrlKey || event.metaKey;
       // With Shift, GTK's key is ISO_Left_Tab, which can reach the page as "Unidentified": go by the code too.
       if (ctrl && (event.key === "Tab" || event.code === "Tab")) {
@@ -350,6 +501,7 @@ export function Workspace({ platform }: { platform: PlatformAdapter }) {
           </button>
         )}
         <div
+          ref={strip}
           className="tv-doctabs"
           role="tablist"
           onWheel={(e) => {
@@ -360,16 +512,25 @@ export function Workspace({ platform }: { platform: PlatformAdapter }) {
         >
           {actions &&
             docs.map((record) => (
-              <DocumentTab key={record.id} record={record} active={activeRecord?.id === record.id} documents={documents} actions={actions} onMenu={setTabMenu} />
+              <DocumentTab key={record.id} record={record} active={activeRecord?.id === record.id} documents={documents}
+                actions={actions}
+                windows={windows}
+                onMenu={setTabMenu}
+                onPress={onPress}
+              />
             ))}
         </div>
-        {actions && tabMenu && <TabContextMenu menu={tabMenu} documents={documents} actions={actions} onDone={closeTabMenu} />}
+        {actions && tabMenu && <TabContextMenu menu={tabMenu} documents={documents} actions={actions} windows={windows} onDone={closeTabMenu} />}
+        {hint && <TabDragHintView hint={hint} windows={windows} stripBox={strip.current?.getBoundingClientRect()} />}
         {actions && (
           <button className="tv-icon-button" title={t("company038.openShortcut")} aria-label={t("company038.openShortcut")} onClick={() => void actions.pickAndOpen()} data-testid="open-button">
             <FolderOpen size={18} />
           </button>
         )}
         <div className="tv-topbar-spacer" />
+        <button className="tv-icon-button" title={t("support.keys.title")} aria-label={t("support.keys.title")} onClick={() => setKeysOpen((o) => !o)} data-testid="keys-button">
+          <Keyboard size={18} />
+        </button>
         <CompactLanguagePicker />
         {version && (
           <span className="tv-version-badge" title={t("appVersion.badgeTitle")} data-testid="version-badge">
@@ -387,6 +548,7 @@ export function Workspace({ platform }: { platform: PlatformAdapter }) {
             <DocumentViewPane key={`${record.id}:${record.renderRevision}`} documentId={record.id} active={activeRecord?.id === record.id} documents={documents} actions={actions} platform={platform} />
           ))}
       </main>
+      {keysOpen && <KeyboardHelp onClose={() => setKeysOpen(false)} />}
     </div>
   );
 }

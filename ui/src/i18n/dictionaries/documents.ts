@@ -17,6 +17,49 @@ export const documents: Rows = {
   "company038.closeOthers": ["ほかのタブを閉じる", "Close other tabs", "Бусад табыг хаах"],
   "company038.closeRight": ["右側のタブを閉じる", "Close tabs to the right", "Баруун талын табуудыг хаах"],
   "company038.openShortcut": ["開く (Ctrl+O)", "Open (Ctrl+O)", "Нээх (Ctrl+O)"],
+  "company038.newWindow": ["新しいウィンドウで開く", "Open in a new window", "Шинэ цонхонд нээх"],
+  "company038.newWindowHint": [
+    "このタブを新しいウィンドウへ移します",
+    "Moves this tab to a new window",
+    "Энэ табыг шинэ цонх руу зөөнө",
+  ],
+  "company038.dragHint": [
+    "左右に動かして並べ替え、下へ引き出すと新しいウィンドウ",
+    "Drag sideways to reorder, pull down for a new window",
+    "Хажуу тийш чирж эрэмбэлнэ, доош татвал шинэ цонх",
+  ],
+  "company038.reorderHint": ["左右に動かして並べ替え", "Drag sideways to reorder", "Хажуу тийш чирж эрэмбэлнэ"],
+  "windows.tab.dragHint": [
+    "下へ引き出すと新しいウィンドウで開きます",
+    "Pull the tab down to open it in a new window",
+    "Табыг доош татвал шинэ цонхонд нээгдэнэ",
+  ],
+  "windows.tab.detachHint": [
+    "離すと、新しいウィンドウで開きます",
+    "Release to open it in a new window",
+    "Суллавал шинэ цонхонд нээгдэнэ",
+  ],
+  "windows.move.busy": [
+    "処理中のため、終わってから移してください",
+    "The document is busy; move it when the work is done",
+    "Баримт боловсруулагдаж байна; дууссаны дараа зөөнө үү",
+  ],
+  "windows.move.changed": [
+    "書き出し中に変更されたため、移しませんでした",
+    "The document changed while it was being prepared; it was not moved",
+    "Бэлтгэх үед баримт өөрчлөгдсөн тул зөөсөнгүй",
+  ],
+  "windows.move.failed": ["別のウィンドウへ移せませんでした: {{detail}}", "Could not move to another window: {{detail}}", "Өөр цонх руу зөөж чадсангүй: {{detail}}"],
+  "windows.move.keptChanged": [
+    "移動中に変更されたため、このウィンドウにも残しました",
+    "The document changed during the move, so it was also kept in this window",
+    "Зөөх үед өөрчлөгдсөн тул энэ цонхонд бас үлдээлээ",
+  ],
+  "windows.move.keptInSource": [
+    "{{name}} は元のウィンドウに残っています",
+    "{{name}} stays in the window it came from",
+    "{{name}} анхны цонхондоо үлдсэн",
+  ],
 
   "support.documents.openFailed": ["開けませんでした: {{detail}}", "Could not open: {{detail}}", "Нээж чадсангүй: {{detail}}"],
   "support.documents.openPathFailed": [

@@ -5,13 +5,15 @@ import { desk } from "./desk";
 import { documents } from "./documents";
 import { images } from "./images";
 import { native } from "./native";
+import { palette } from "./palette";
+import { sidepanel } from "./sidepanel";
 import { selection } from "./selection";
 import { split, type Dictionary, type Rows } from "./rows";
 
 export type Locale = "ja" | "en" | "mn";
 export const LOCALES: readonly Locale[] = ["ja", "en", "mn"];
 
-const modules: Rows[] = [core, plurals, documents, images, desk, selection, native];
+const modules: Rows[] = [core, plurals, documents, images, desk, selection, native, palette, sidepanel];
 
 function merge(): Record<Locale, Dictionary> {
   const out: Record<Locale, Dictionary> = { ja: {}, en: {}, mn: {} };
