@@ -23,6 +23,8 @@ import {
 import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { copyAnnotations, duplicateAnnotations } from "../clipboard/annotationClipboard";
 import { showToast } from "../dialogs/dialogStore";
+import { LINE_ENDINGS } from "../annotations/styles";
+import { toolDefaults, UNSTORED_TOOLS } from "../annotations/toolDefaults";
 import { useT } from "../i18n/i18n";
 import type { PlatformAdapter } from "../platform/types";
 import {
@@ -65,18 +67,18 @@ import {
 
 export const SWATCHES = ["#E44234", "#FF8C00", "#FFCD45", "#2E7D32", "#1565C0", "#6A1B9A", "#000000", "#FFFFFF"];
 const OPACITIES = [100, 80, 60, 40, 20];
-const NEVER_STORED = new Set(["stamp", "signature", "redact", "link"]);
 const COMMENT_DELAY_MS = 400;
 
 // Applies a change to one annotation; its storable style becomes the default of its tool.
 export function applyChange(annotation: AnnotationCapability, documentId: string, object: PdfAnnotationObject, patch: Record<string, unknown>): void {
   const tool = annotation.findToolForAnnotation(object);
-  if (tool && !NEVER_STORED.has(tool.id)) {
+  if (tool && !UNSTORED_TOOLS.has(tool.id)) {
     const style = storablePart(patch);
     if (Object.keys(style).length > 0) {
       const defaults = tool.defaults as { custom?: Record<string, unknown> };
       if (style.custom) style.custom = { ...(defaults.custom ?? {}), ...(style.custom as Record<string, unknown>) };
       annotation.setToolDefaults(tool.id, style as Partial<PdfAnnotationObject>);
+      toolDefaults.save(tool.id, style);
     }
   }
   annotation.forDocument(documentId).updateAnnotation(object.pageIndex, object.id, patch as Partial<PdfAnnotationObject>);
@@ -335,7 +337,7 @@ export function SingleMenu({ documentId, props, platform }: { documentId: string
           >
             {[...new Set([...OPACITIES, Math.round((a.opacity ?? 1) * 100)])].map((o) => (
               <option key={o} value={o}>
-                {t("viewer.opacity", { percent: o })}
+                {t("viewer.opacity", { percent: `${o}%` })}
               </option>
             ))}
           </select>
@@ -377,16 +379,6 @@ export function SingleMenu({ documentId, props, platform }: { documentId: string
   );
 }
 
-const ENDINGS: { value: number; key: string }[] = [
-  { value: PdfAnnotationLineEnding.None, key: "viewer.endNone" },
-  { value: PdfAnnotationLineEnding.OpenArrow, key: "viewer.endOpenArrow" },
-  { value: PdfAnnotationLineEnding.ClosedArrow, key: "viewer.endClosedArrow" },
-  { value: PdfAnnotationLineEnding.Circle, key: "viewer.endCircle" },
-  { value: PdfAnnotationLineEnding.Square, key: "viewer.endSquare" },
-  { value: PdfAnnotationLineEnding.Diamond, key: "viewer.endDiamond" },
-  { value: PdfAnnotationLineEnding.Butt, key: "viewer.endButt" },
-  { value: PdfAnnotationLineEnding.Slash, key: "viewer.endSlash" },
-];
 
 function LineRow({ object, onChange }: { object: PdfAnnotationObject; onChange: (patch: Record<string, unknown>) => void }) {
   const t = useT();
@@ -394,15 +386,15 @@ function LineRow({ object, onChange }: { object: PdfAnnotationObject; onChange: 
   const chooser = (which: "start" | "end", label: string) => (
     <select
       className="tv-field tv-annot-select"
-      title={t("viewer.lineEndingHint", { name: label })}
-      aria-label={t("viewer.lineEndingHint", { name: label })}
+      title={t("viewer.lineEndingHint", { end: label })}
+      aria-label={t("viewer.lineEndingHint", { end: label })}
       value={a.lineEndings?.[which] ?? PdfAnnotationLineEnding.None}
       onChange={(e) => onChange(endingPatch(a, which, Number(e.target.value)))}
       data-testid={`annot-ending-${which}`}
     >
-      {ENDINGS.map((e) => (
+      {LINE_ENDINGS.map((e) => (
         <option key={e.value} value={e.value}>
-          {t(e.key)}
+          {t(e.label)}
         </option>
       ))}
     </select>

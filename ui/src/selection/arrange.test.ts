@@ -1,10 +1,9 @@
+import { PdfAnnotationBorderStyle } from "@embedpdf/models";
 import { describe, expect, test } from "vitest";
 import {
   alignOffsets,
   borderResize,
   centreOffset,
-  dashKeyOf,
-  dashPatch,
   displayedWidth,
   distributeOffsets,
   isInvisibleShapeWidth,
@@ -111,19 +110,12 @@ describe("stroke width", () => {
     ["a width on a shape without outline clears it", { custom: { tvNoStroke: true } }, 3, true, false, { strokeWidth: 3, custom: { tvNoStroke: false } }],
     ["a plain width on a shape leaves the extra data", { strokeWidth: 2 }, 3, true, false, { strokeWidth: 3 }],
     ["a line is never without outline", { strokeWidth: 2 }, 0, false, true, { strokeWidth: 0 }],
-    ["a dashed line gets the dashes for the width", { strokeWidth: 1, strokeDashArray: [4, 2] }, 3, false, true, { strokeWidth: 3, strokeDashArray: [12, 6] }],
+    ["a dashed line gets the dashes for the width", { strokeWidth: 1, strokeStyle: PdfAnnotationBorderStyle.DASHED, strokeDashArray: [4, 2] }, 3, false, true, { strokeWidth: 3, strokeStyle: PdfAnnotationBorderStyle.DASHED, strokeDashArray: [12, 6] }],
     ["a solid line keeps no dashes", { strokeWidth: 1 }, 3, false, true, { strokeWidth: 3 }],
   ])("%s", (_, annotation, width, shape, dashed, expected) => {
     expect(widthPatch(annotation, width, shape, dashed)).toEqual(expected);
   });
 
-  test("dash styles read back and scale", () => {
-    expect(dashKeyOf([3, 3], 3)).toBe("dotted");
-    expect(dashKeyOf([4, 2], 2)).toBe("dashed");
-    expect(dashKeyOf([6, 2, 1, 2], 1)).toBe("dashDot");
-    expect(dashPatch("dotted", 0.5)).toEqual([1, 1.5]);
-    expect(dashPatch("solid", 3)).toEqual([]);
-  });
 });
 
 describe("text box sizes", () => {

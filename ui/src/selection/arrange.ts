@@ -1,6 +1,7 @@
 // Geometry of the selection menus: align, distribute and centre several annotation rectangles, and
 // the size rules of single style changes (stroke width 0, a text box's font size and border width).
 // Rectangles are in page points, origin top left, y downward.
+import { dashKeyOf, dashPatch } from "../annotations/styles";
 
 export interface Box {
   origin: { x: number; y: number };
@@ -100,6 +101,7 @@ export interface StrokeLike {
   color?: string;
   interiorColor?: string;
   strokeDashArray?: number[];
+  strokeStyle?: unknown;
   custom?: unknown;
 }
 
@@ -138,30 +140,13 @@ export function isInvisibleShapeWidth(a: StrokeLike, width: number): boolean {
   return width === 0 && isUnfilled(a);
 }
 
-// Dash styles with their patterns at width 1 (the tool palette keeps the same table).
-export const DASH_PATTERNS: Record<string, number[]> = { dashed: [4, 2], dotted: [1, 1.5], dashDot: [6, 2, 1, 2] };
-
-// The dash style an annotation is drawn with, read back from its dash array and width.
-export function dashKeyOf(dashArray: readonly number[] | undefined, width: number): string {
-  if (!dashArray || dashArray.length === 0) return "solid";
-  if (dashArray.length === 4) return "dashDot";
-  return dashArray[0] <= 1.2 * Math.max(1, width) ? "dotted" : "dashed";
-}
-
-// The dash array of a style at a width (empty for solid).
-export function dashPatch(key: string, width: number): number[] {
-  const pattern = DASH_PATTERNS[key];
-  if (!pattern) return [];
-  return pattern.map((v) => Math.round(v * Math.max(1, width) * 100) / 100);
-}
-
 // The patch a width choice makes. `shape`: Square, Circle or Polygon; `dashed`: a dash kind (its pattern follows the width).
 export function widthPatch(a: StrokeLike, width: number, shape: boolean, dashed: boolean): Record<string, unknown> {
   const patch: Record<string, unknown> = { strokeWidth: width };
   if (shape && (width === 0 || hasNoStroke(a))) patch.custom = { ...extraOf(a), tvNoStroke: width === 0 };
   if (width > 0 && dashed) {
-    const key = dashKeyOf(a.strokeDashArray, displayedWidth(a));
-    if (key !== "solid") patch.strokeDashArray = dashPatch(key, width);
+    const key = dashKeyOf({ strokeStyle: a.strokeStyle, strokeDashArray: a.strokeDashArray, strokeWidth: displayedWidth(a) });
+    if (key !== "solid") Object.assign(patch, dashPatch(key, width));
   }
   return patch;
 }

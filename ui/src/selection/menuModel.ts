@@ -2,6 +2,10 @@
 // shows and the patch a colour choice makes, and which controls apply.
 import { PdfActionType, PdfAnnotationSubtype, type PdfLinkTarget } from "@embedpdf/models";
 import { isOwnBubble } from "../annotations/extraData";
+import { highlightOpacity } from "../annotations/styles";
+import { pick } from "../annotations/toolDefaults";
+
+export { highlightOpacity };
 
 const S = PdfAnnotationSubtype;
 
@@ -71,18 +75,6 @@ export function currentColour(a: MenuAnnotation): string | undefined {
   return a.strokeColor ?? a.color;
 }
 
-// The opacity a highlight takes for its colour: brighter colours stay more opaque.
-export function highlightOpacity(colour: string): number {
-  const m = /^#?([0-9a-f]{6})$/i.exec(colour);
-  if (!m) return 1;
-  const channel = (i: number) => {
-    const c = parseInt(m[1].slice(i, i + 2), 16) / 255;
-    return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
-  };
-  const l = 0.2126 * channel(0) + 0.7152 * channel(2) + 0.0722 * channel(4);
-  return Math.round(Math.min(1, 0.25 + 1.2 * l) * 100) / 100;
-}
-
 // The patch a colour choice makes for the annotation's kind.
 export function colourPatch(a: MenuAnnotation, colour: string): Record<string, unknown> {
   switch (menuKind(a)) {
@@ -102,34 +94,9 @@ export function colourPatch(a: MenuAnnotation, colour: string): Record<string, u
   }
 }
 
-// The properties of a change that a tool keeps as its default style.
-const STORABLE = [
-  "color",
-  "strokeColor",
-  "fontColor",
-  "backgroundColor",
-  "strokeWidth",
-  "strokeStyle",
-  "strokeDashArray",
-  "opacity",
-  "fontSize",
-  "fontFamily",
-  "lineEndings",
-  "textAlign",
-  "verticalAlign",
-] as const;
-const STORABLE_EXTRA = ["tvFont", "tvArrow", "tvNoStroke"] as const;
-
+// The properties of a change that a tool keeps as its default style (none: an empty object).
 export function storablePart(patch: Record<string, unknown>): Record<string, unknown> {
-  const out: Record<string, unknown> = {};
-  for (const key of STORABLE) if (key in patch) out[key] = patch[key];
-  const custom = patch.custom;
-  if (custom && typeof custom === "object") {
-    const extra: Record<string, unknown> = {};
-    for (const key of STORABLE_EXTRA) if (key in (custom as Record<string, unknown>)) extra[key] = (custom as Record<string, unknown>)[key];
-    if (Object.keys(extra).length > 0) out.custom = extra;
-  }
-  return out;
+  return pick(patch) ?? {};
 }
 
 // Where the menu goes: below its anchor, moved left to stay inside the canvas (and 16 px before the
