@@ -52,8 +52,9 @@ async function drag(app, from, to, steps = 6) {
   await app.releaseActions();
 }
 
-function marks(app, id) {
-  return app.execute(`return window.__tvMarks.list(${JSON.stringify(id)})`);
+// As JSON text: the driver then has one string to hand back, whatever the objects hold.
+async function marks(app, id) {
+  return JSON.parse(await app.execute(`return JSON.stringify(window.__tvMarks.list(${JSON.stringify(id)}))`));
 }
 
 async function openDoc(app, file) {
