@@ -3,7 +3,7 @@
 // tool's default and is remembered for the next time.
 import { useAnnotationCapability } from "@embedpdf/plugin-annotation/react";
 import { Check, ChevronDown } from "lucide-react";
-import { Fragment, useCallback, useEffect, useReducer, useRef, useState } from "react";
+import { Fragment, useCallback, useEffect, useReducer, useRef, useState, type ReactNode } from "react";
 import { useStore } from "zustand";
 import { useT } from "../i18n/i18n";
 import { toolRequests } from "../keys/toolRequest";
@@ -79,7 +79,7 @@ function useToolState(documentId: string) {
   return { annotation, scope, activeToolId, defaultsOf };
 }
 
-export function AnnotationBar({ documentId }: { documentId: string }) {
+export function AnnotationBar({ documentId, extra }: { documentId: string; extra?: ReactNode }) {
   const t = useT();
   const { annotation, scope, activeToolId, defaultsOf } = useToolState(documentId);
   const active = activeEntry(activeToolId, defaultsOf);
@@ -152,6 +152,8 @@ export function AnnotationBar({ documentId }: { documentId: string }) {
             )}
           </Fragment>
         ))}
+        {extra && <span className="tv-separator" />}
+        {extra}
       </div>
       {active && activeToolId && active.role !== "none" && active.role !== "measure" && (
         <SettingsRow

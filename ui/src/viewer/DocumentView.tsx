@@ -3,6 +3,7 @@
 import { useDocumentState } from "@embedpdf/core/react";
 import { PdfAnnotationSubtype, PdfBlendMode, PdfErrorCode, uuidV4, type SearchResult } from "@embedpdf/models";
 import { AnnotationLayer, useAnnotationCapability } from "@embedpdf/plugin-annotation/react";
+import { RedactionLayer } from "@embedpdf/plugin-redaction/react";
 import { useHistoryCapability } from "@embedpdf/plugin-history/react";
 import { PagePointerProvider } from "@embedpdf/plugin-interaction-manager/react";
 import { RenderLayer } from "@embedpdf/plugin-render/react";
@@ -42,6 +43,17 @@ import { useStore } from "zustand";
 import { OwnKinds, useAnnotationLayerClass } from "../annotations/own/OwnKinds";
 import { ownRenderers } from "../annotations/own/renderers";
 import { stepUnderline, underlineSegments, unionRect } from "../annotations/own/underline";
+import { useViewClipboard, type PasteTarget } from "../clipboard/useViewClipboard";
+import { ModeButtons, ModeHint, useModeRules } from "../modes/ModeButtons";
+import { PointerOverlay } from "../modes/PointerOverlay";
+import { SnapshotLayer } from "../modes/SnapshotLayer";
+import { leaveModes } from "../modes/viewModes";
+import type { PlatformAdapter } from "../platform/types";
+import { RedactionTools } from "../redaction/RedactionTools";
+import { GroupMenu, SingleMenu } from "../selection/SelectionMenus";
+import { SignatureMenu } from "../signatures/SignatureMenu";
+import { StampMenu } from "../stamps/StampMenu";
+import { useUserName } from "../stamps/userName";
 import { showToast } from "../dialogs/dialogStore";
 import type { DocumentActions } from "../documents/actions";
 import { errorDetail } from "../documents/actions";
@@ -59,7 +71,6 @@ import { useThumbnailClipSlots } from "../organizer/ThumbClips";
 import { documentModeMemory, switchMode, type ViewMode } from "../organizer/viewModes";
 import { pendingPageChanges } from "../documents/pendingPageChanges";
 import { requestTextEdit, useTextEdit } from "../overlay/TextEditDialog";
-import { platform } from "../platform";
 import { togglePanel } from "../sidepanel/panelStore";
 import { SidePanel, usePanel } from "../sidepanel/SidePanel";
 import { scrollRectToTop } from "./scrollTo";
@@ -82,13 +93,14 @@ interface ViewProps {
   active: boolean;
   documents: DocumentStore;
   actions: DocumentActions;
+  platform: PlatformAdapter;
 }
 
 function useRecord(documents: DocumentStore, id: string): DocumentRecord | undefined {
   return useStore(documents.store, (s) => s.docs.find((d) => d.id === id));
 }
 
-export function DocumentView({ documentId, active, documents, actions }: ViewProps) {
+export function DocumentView({ documentId, active, documents, actions, platform }: ViewProps) {
   const record = useRecord(documents, documentId);
   const state = useDocumentState(documentId);
   if (!record) return null;
@@ -113,7 +125,7 @@ export function DocumentView({ documentId, active, documents, actions }: ViewPro
       </section>
     );
   }
-  return <LoadedView documentId={documentId} active={active} record={record} actions={actions} documents={documents} />;
+  return <LoadedView documentId={documentId} active={active} record={record} actions={actions} documents={documents} platform={platform} />;
 }
 
 function Opening({ onClose, onRetry }: { onClose: () => void; onRetry?: () => void }) {
@@ -212,9 +224,10 @@ interface LoadedProps {
   record: DocumentRecord;
   actions: DocumentActions;
   documents: DocumentStore;
+  platform: PlatformAdapter;
 }
 
-function LoadedView({ documentId, active, record, actions, documents }: LoadedProps) {
+function LoadedView({ documentId, active, record, actions, documents, platform }: LoadedProps) {
   const t = useT();
   const { state: scrollState } = useScroll(documentId);
   const { state: zoomState } = useZoom(documentId);
@@ -250,6 +263,10 @@ function LoadedView({ documentId, active, record, actions, documents }: LoadedPr
     [documentId],
   );
   const pagesMode = mode === "pages";
+  // The snapshot and the pointer end when the view enters "pages".
+  useEffect(() => {
+    if (pagesMode) leaveModes(documentId);
+  }, [pagesMode, documentId]);
   // A view that becomes inactive while in "pages" applies its pending page changes.
   useEffect(() => {
     if (!active && modeRef.current === "pages") void pendingPageChanges.flush(documentId);
@@ -292,6 +309,32 @@ function LoadedView({ documentId, active, record, actions, documents }: LoadedPr
     setToolActive(annotationScope.getActiveTool() !== null);
     return annotationScope.onActiveToolChange((tool) => setToolActive(tool !== null));
   }, [annotationScope]);
+
+  const docState = useDocumentState(documentId);
+  const userName = useUserName(platform);
+  useModeRules(documentId, active);
+  // Pastes go onto the current page, at the centre of its visible part.
+  const pasteTarget = useCallback((): PasteTarget | null => {
+    const pageIndex = Math.max(0, currentPage - 1);
+    const page = docState?.document?.pages[pageIndex];
+    if (!page) return null;
+    let visible: PasteTarget["visible"] = null;
+    const element = pagesRef.current?.querySelector<HTMLElement>(`.tv-page[data-page-index="${pageIndex}"]`);
+    const area = pagesRef.current?.getBoundingClientRect();
+    if (element && area) {
+      const box = element.getBoundingClientRect();
+      const perPx = page.size.width / Math.max(1, box.width);
+      const left = Math.max(box.left, area.left);
+      const top = Math.max(box.top, area.top);
+      const right = Math.min(box.right, area.right);
+      const bottom = Math.min(box.bottom, area.bottom);
+      if (right > left && bottom > top) {
+        visible = { origin: { x: (left - box.left) * perPx, y: (top - box.top) * perPx }, size: { width: (right - left) * perPx, height: (bottom - top) * perPx } };
+      }
+    }
+    return { pageIndex, page: page.size, visible, rotated: (docState?.rotation ?? 0) !== 0 || (page.rotation ?? 0) !== 0 };
+  }, [currentPage, docState]);
+  useViewClipboard(documentId, active, platform, pasteTarget);
 
   const zoomBy = useCallback(
     (factor: number, center?: { vx: number; vy: number }) => {
@@ -577,11 +620,23 @@ function LoadedView({ documentId, active, record, actions, documents }: LoadedPr
           <Maximize size={18} />
         </button>
         <span className="tv-separator" />
+        <ModeButtons documentId={documentId} disabled={pagesMode} />
         <button className="tv-icon-button" title={t("viewer.searchShortcut")} aria-label={t("viewer.searchShortcut")} aria-pressed={searchOpen} disabled={pagesMode} onClick={() => setSearchOpen((o) => !o)} data-testid="search-toggle">
           <Search size={18} />
         </button>
       </div>
-      {mode === "annotate" && <AnnotationBar documentId={documentId} />}
+      {mode === "annotate" && (
+        <AnnotationBar
+          documentId={documentId}
+          extra={
+            <>
+              <StampMenu documentId={documentId} userName={userName} />
+              <SignatureMenu documentId={documentId} platform={platform} />
+              <RedactionTools documentId={documentId} documents={documents} />
+            </>
+          }
+        />
+      )}
       <OwnKinds documentId={documentId} active={active} pageCount={totalPages} annotating={mode === "annotate"} />
       <div className="tv-docbody">
         {panel.open && <SidePanel record={record} history={versionDeps} thumbnailSlots={clipSlots} />}
@@ -590,8 +645,10 @@ function LoadedView({ documentId, active, record, actions, documents }: LoadedPr
           {/* Over the pages, which keep their size (and the viewer its layout) underneath. */}
           {pagesMode && <PageOrganizer documentId={documentId} active={active} onDone={() => void setMode("view")} documents={documents} actions={actions} />}
           <Viewport documentId={documentId} className="tv-viewport">
-            <Scroller documentId={documentId} renderPage={(layout) => <PageCanvas documentId={documentId} layout={layout} />} />
+            <Scroller documentId={documentId} renderPage={(layout) => <PageCanvas documentId={documentId} layout={layout} platform={platform} />} />
           </Viewport>
+          <PointerOverlay documentId={documentId} />
+          <ModeHint documentId={documentId} />
         </div>
         {searchOpen && !pagesMode && <SearchPanel documentId={documentId} onClose={() => setSearchOpen(false)} />}
       </div>
@@ -601,7 +658,7 @@ function LoadedView({ documentId, active, record, actions, documents }: LoadedPr
   );
 }
 
-function PageCanvas({ documentId, layout }: { documentId: string; layout: PageLayout }) {
+function PageCanvas({ documentId, layout, platform }: { documentId: string; layout: PageLayout; platform: PlatformAdapter }) {
   const { pageIndex, width, height } = layout;
   const layerClass = useAnnotationLayerClass(documentId);
   return (
@@ -617,7 +674,16 @@ function PageCanvas({ documentId, layout }: { documentId: string; layout: PageLa
         <TilingLayer documentId={documentId} pageIndex={pageIndex} style={{ position: "absolute", inset: 0, pointerEvents: "none" }} />
         <SearchLayer documentId={documentId} pageIndex={pageIndex} highlightColor="rgba(255, 213, 0, 0.35)" activeHighlightColor="rgba(255, 120, 0, 0.5)" />
         <SelectionLayer documentId={documentId} pageIndex={pageIndex} selectionMenu={(props) => <TextSelectionMenu documentId={documentId} {...props} />} />
-        <AnnotationLayer documentId={documentId} pageIndex={pageIndex} annotationRenderers={ownRenderers} className={layerClass} />
+        <RedactionLayer documentId={documentId} pageIndex={pageIndex} />
+        <AnnotationLayer
+          documentId={documentId}
+          pageIndex={pageIndex}
+          annotationRenderers={ownRenderers}
+          className={layerClass}
+          selectionMenu={(props) => <SingleMenu documentId={documentId} props={props} platform={platform} />}
+          groupSelectionMenu={(props) => <GroupMenu documentId={documentId} props={props} />}
+        />
+        <SnapshotLayer documentId={documentId} pageIndex={pageIndex} width={width} height={height} platform={platform} />
       </PagePointerProvider>
     </div>
   );

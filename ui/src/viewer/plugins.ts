@@ -7,6 +7,7 @@ import { DocumentManagerPluginPackage } from "@embedpdf/plugin-document-manager/
 import { ExportPluginPackage } from "@embedpdf/plugin-export/react";
 import { HistoryPluginPackage } from "@embedpdf/plugin-history/react";
 import { InteractionManagerPluginPackage } from "@embedpdf/plugin-interaction-manager/react";
+import { RedactionPluginPackage } from "@embedpdf/plugin-redaction/react";
 import { RenderPluginPackage } from "@embedpdf/plugin-render/react";
 import { ScrollPluginPackage, ScrollStrategy } from "@embedpdf/plugin-scroll/react";
 import { SearchPluginPackage } from "@embedpdf/plugin-search/react";
@@ -45,6 +46,7 @@ export function viewerPlugins(userName: string): PluginBatchRegistrations {
       autoOpenLinks: false,
       tools: withOwnTools(VIEWER_TOOLS),
     }),
+    createPluginRegistration(RedactionPluginPackage, { drawBlackBoxes: true }),
     createPluginRegistration(BookmarkPluginPackage),
     createPluginRegistration(ExportPluginPackage, { defaultFileName: "document.pdf" }),
   ];

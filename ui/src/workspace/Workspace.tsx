@@ -20,6 +20,7 @@ import { toolDefaults } from "../annotations/toolDefaults";
 import type { PlatformAdapter, RecentFile } from "../platform/types";
 import { createViewerBridge } from "../viewer/bridge";
 import { DocumentView as DocumentViewPane } from "../viewer/DocumentView";
+import { installAnnotationGuard } from "../annotations/installGuard";
 import { installGlobalKeys } from "./globalKeys";
 import { dragStarted, dropIndex, isDetaching } from "./tabDrag";
 import { nextView, windowTitle } from "./workspaceRules";
@@ -381,6 +382,7 @@ export function Workspace({ platform }: { platform: PlatformAdapter }) {
   }, [documents, annotation]);
 
   useEffect(() => installGlobalKeys(), []);
+  useEffect(() => (registry ? installAnnotationGuard(registry) : undefined), [registry]);
 
   // The plug-ins are ready once the workspace shows: the tools get their remembered styles.
   useEffect(() => {
@@ -543,7 +545,7 @@ export function Workspace({ platform }: { platform: PlatformAdapter }) {
         {actions && view.kind === "home" && <HomeView version={version} platform={platform} actions={actions} />}
         {actions &&
           docs.map((record) => (
-            <DocumentViewPane key={`${record.id}:${record.renderRevision}`} documentId={record.id} active={activeRecord?.id === record.id} documents={documents} actions={actions} />
+            <DocumentViewPane key={`${record.id}:${record.renderRevision}`} documentId={record.id} active={activeRecord?.id === record.id} documents={documents} actions={actions} platform={platform} />
           ))}
       </main>
       {keysOpen && <KeyboardHelp onClose={() => setKeysOpen(false)} />}

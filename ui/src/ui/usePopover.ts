@@ -1,0 +1,31 @@
+// A popover closes on a press outside it, on Escape and when the window loses the focus.
+import { useEffect, type CSSProperties, type RefObject } from "react";
+
+export function usePopover(root: RefObject<HTMLElement | null>, open: boolean, close: () => void): void {
+  useEffect(() => {
+    if (!open) return;
+    const onDown = (event: PointerEvent) => {
+      if (root.current && !root.current.contains(event.target as Node)) close();
+    };
+    const onKey = (event: KeyboardEvent) => {
+      if (event.key === "Escape") close();
+    };
+    window.addEventListener("pointerdown", onDown, true);
+    window.addEventListener("keydown", onKey);
+    window.addEventListener("blur", close);
+    return () => {
+      window.removeEventListener("pointerdown", onDown, true);
+      window.removeEventListener("keydown", onKey);
+      window.removeEventListener("blur", close);
+    };
+  }, [root, open, close]);
+}
+
+// Where a popover opened from `anchor` goes: fixed below it, its right edge under the anchor's right
+// edge while it fits (a bar that scrolls or clips its content cannot cut it off).
+export function popoverPlace(anchor: HTMLElement | null, width = 280): CSSProperties {
+  if (!anchor) return {};
+  const r = anchor.getBoundingClientRect();
+  const left = Math.max(8, Math.min(r.right - width, window.innerWidth - width - 8));
+  return { position: "fixed", top: r.bottom + 6, left, right: "auto" };
+}
