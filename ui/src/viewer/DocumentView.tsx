@@ -41,6 +41,7 @@ import type { DocumentRecord, DocumentStore } from "../documents/documentStore";
 import { useT } from "../i18n/i18n";
 import { isEditableTarget, isKeyIgnored, zoomKeyDirection } from "../keys/keys";
 import { isPlainKey, keyText, shortcuts } from "../keys/shortcuts";
+import { OcrButton } from "../ocr/OcrButton";
 import { clampZoom, pageBoxInput, parsePageBox, SEARCH_MATCH_TOP_PX, wheelZoomFactor, ZOOM_PRESETS } from "./viewMath";
 
 export const SLOW_OPEN_MS = 20_000;
@@ -199,7 +200,7 @@ interface LoadedProps {
   documents: DocumentStore;
 }
 
-function LoadedView({ documentId, active, record, actions }: LoadedProps) {
+function LoadedView({ documentId, active, record, actions, documents }: LoadedProps) {
   const t = useT();
   const { provides: scroll, state: scrollState } = useScroll(documentId);
   const { provides: zoom, state: zoomState } = useZoom(documentId);
@@ -440,6 +441,7 @@ function LoadedView({ documentId, active, record, actions }: LoadedProps) {
         <button className="tv-icon-button" title={t("viewer.searchShortcut")} aria-label={t("viewer.searchShortcut")} aria-pressed={searchOpen} onClick={() => setSearchOpen((o) => !o)} data-testid="search-toggle">
           <Search size={18} />
         </button>
+        <OcrButton documentId={documentId} disabled={false} documents={documents} actions={actions} />
       </div>
       <div className="tv-docbody">
         <div className="tv-pages" ref={pagesRef}>
