@@ -1,6 +1,9 @@
 // The document view's OCR button, with the modal progress box of a run.
 import { useRegistry } from "@embedpdf/core/react";
+import { PdfAnnotationSubtype, PdfBlendMode, uuidV4 } from "@embedpdf/models";
+import { useAnnotationCapability } from "@embedpdf/plugin-annotation/react";
 import { Loader2, ScanText } from "lucide-react";
+import { useEffect } from "react";
 import { useStore } from "zustand";
 import { showDialog, showToast } from "../dialogs/dialogStore";
 import type { DocumentActions } from "../documents/actions";
@@ -32,10 +35,43 @@ function pageStorage(): Storage | null {
   }
 }
 
+declare global {
+  interface Window {
+    // End-to-end tests only: an edit made while a run goes (the window is modal then).
+    __tvOcrTest?: { highlight(documentId: string): void };
+  }
+}
+
+function useTestEdit(): void {
+  const { provides: annotation } = useAnnotationCapability();
+  useEffect(() => {
+    if (navigator.webdriver !== true || !annotation) return;
+    window.__tvOcrTest = {
+      highlight(documentId) {
+        const notes = annotation.forDocument(documentId);
+        const rect = { origin: { x: 60, y: 60 }, size: { width: 200, height: 30 } };
+        notes.createAnnotation(0, {
+          id: uuidV4(),
+          type: PdfAnnotationSubtype.HIGHLIGHT,
+          pageIndex: 0,
+          rect,
+          segmentRects: [rect],
+          color: "#FFCD45",
+          strokeColor: "#FFCD45",
+          opacity: 1,
+          blendMode: PdfBlendMode.Multiply,
+          created: new Date(),
+        } as Parameters<typeof notes.createAnnotation>[1]);
+      },
+    };
+  }, [annotation]);
+}
+
 export function OcrButton({ documentId, disabled, documents, actions }: { documentId: string; disabled: boolean; documents: DocumentStore; actions: DocumentActions }) {
   const t = useT();
   const { registry } = useRegistry();
   const run = useStore(ocrRuns, (s) => s[documentId]);
+  useTestEdit();
   const start = () =>
     void startOcr(documentId, {
       platform,

@@ -217,6 +217,15 @@ function LoadedView({ documentId, active, record, actions, documents }: LoadedPr
 
   useEffect(() => historyScope?.onHistoryChange(() => setHistoryTick((n) => n + 1)), [historyScope]);
 
+  // A document reopened with new content under the same id keeps the viewport closed until its zoom is
+  // worked out, which happened while no viewport was shown: work it out again once the view is there.
+  useEffect(() => {
+    const frame = requestAnimationFrame(() => {
+      if (zoom && viewport?.isGated(documentId)) zoom.requestZoom(zoom.getState().zoomLevel);
+    });
+    return () => cancelAnimationFrame(frame);
+  }, [zoom, viewport, documentId]);
+
   const zoomBy = useCallback(
     (factor: number, center?: { vx: number; vy: number }) => {
       if (!zoom) return;
