@@ -14,6 +14,7 @@ import { isPlainKey, keyText, shortcuts } from "../keys/shortcuts";
 import type { PlatformAdapter, RecentFile } from "../platform/types";
 import { createViewerBridge } from "../viewer/bridge";
 import { DocumentView as DocumentViewPane } from "../viewer/DocumentView";
+import { TransferRow } from "../settings/TransferRow";
 import { installGlobalKeys } from "./globalKeys";
 import { nextView, windowTitle } from "./workspaceRules";
 
@@ -100,7 +101,7 @@ function RecentFiles({ platform, actions }: { platform: PlatformAdapter; actions
   );
 }
 
-export function HomeView({ version, platform, actions }: { version: string | null; platform: PlatformAdapter; actions: DocumentActions }) {
+export function HomeView({ version, platform, actions, anyDirty }: { version: string | null; platform: PlatformAdapter; actions: DocumentActions; anyDirty: () => boolean }) {
   const t = useT();
   return (
     <div className="tv-home" data-testid="home">
@@ -115,6 +116,7 @@ export function HomeView({ version, platform, actions }: { version: string | nul
         </button>
         <p className="tv-muted">{t("core.dropHint")}</p>
         <FullLanguagePicker />
+        {platform.kind === "desktop" && <TransferRow platform={platform} anyDirty={anyDirty} />}
       </div>
       <RecentFiles platform={platform} actions={actions} />
     </div>
@@ -346,7 +348,7 @@ export function Workspace({ platform }: { platform: PlatformAdapter }) {
         )}
       </header>
       <main className="tv-main">
-        {actions && view.kind === "home" && <HomeView version={version} platform={platform} actions={actions} />}
+        {actions && view.kind === "home" && <HomeView version={version} platform={platform} actions={actions} anyDirty={() => documents.docs().some((d) => d.dirty)} />}
         {actions &&
           docs.map((record) => (
             <DocumentViewPane key={`${record.id}:${record.renderRevision}`} documentId={record.id} active={activeRecord?.id === record.id} documents={documents} actions={actions} />

@@ -5,12 +5,13 @@ import { documents } from "./documents";
 import { images } from "./images";
 import { native } from "./native";
 import { ocr } from "./ocr";
+import { settings } from "./settings";
 import { split, type Dictionary, type Rows } from "./rows";
 
 export type Locale = "ja" | "en" | "mn";
 export const LOCALES: readonly Locale[] = ["ja", "en", "mn"];
 
-const modules: Rows[] = [core, plurals, documents, images, native, ocr];
+const modules: Rows[] = [core, plurals, documents, images, native, ocr, settings];
 
 function merge(): Record<Locale, Dictionary> {
   const out: Record<Locale, Dictionary> = { ja: {}, en: {}, mn: {} };
