@@ -31,7 +31,7 @@ describe("settings transfer", () => {
     const file = path.join(dir, "exported.json");
     answerDialogs(app, [file]);
     await click(app, "settings-export");
-    await waitForToast(app, /^Settings exported \(2 favourite folders/);
+    await waitForToast(app, /^Settings exported \(Favourite folders: 2/);
     const written = JSON.parse(fs.readFileSync(file, "utf8"));
     assert.equal(written.format, "Tavlendo.settings");
     assert.equal(written.items["tavlendo.desk.view.v1"], "cards");
@@ -44,7 +44,7 @@ describe("settings transfer", () => {
     await click(app, "settings-import");
     assert.equal(await dialogTitle(app), "Import these settings?");
     const message = await app.execute(`return document.querySelector(".tv-dialog-message").textContent`);
-    assert.match(message, /2 favourite folders/);
+    assert.match(message, /Favourite folders: 2/);
     fs.mkdirSync(screenshotDir, { recursive: true });
     fs.writeFileSync(path.join(screenshotDir, "settings-import.png"), await app.screenshot());
     await clickDialogButton(app, "Import");

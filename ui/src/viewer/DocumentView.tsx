@@ -219,11 +219,15 @@ function LoadedView({ documentId, active, record, actions, documents }: LoadedPr
 
   // A document reopened with new content under the same id keeps the viewport closed until its zoom is
   // worked out, which happened while no viewport was shown: work it out again once the view is there.
+  // Checked for a while, as the view's first size report can come a little later.
   useEffect(() => {
-    const frame = requestAnimationFrame(() => {
-      if (zoom && viewport?.isGated(documentId)) zoom.requestZoom(zoom.getState().zoomLevel);
-    });
-    return () => cancelAnimationFrame(frame);
+    let tries = 0;
+    const timer = setInterval(() => {
+      if (!zoom || !viewport || ++tries > 100) return clearInterval(timer);
+      if (viewport.isGated(documentId)) zoom.requestZoom(zoom.getState().zoomLevel);
+      else clearInterval(timer);
+    }, 100);
+    return () => clearInterval(timer);
   }, [zoom, viewport, documentId]);
 
   const zoomBy = useCallback(
