@@ -46,7 +46,7 @@ describe("OCR in the window", () => {
     app = await launch({ env: EN });
     dir = tempDir("ocr");
   });
-  after(() => app?.quit());
+  after(() => app?.stop());
 
   test("English in the page: the progress box, then search and pdftotext find the words", async () => {
     const { file, id } = await openScan(app, dir, "scan-en.pdf", [["Tavlendo reads paper"], ["second scanned page"]]);

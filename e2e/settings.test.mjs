@@ -21,7 +21,7 @@ describe("settings transfer", () => {
     app = await launch({ env: EN });
     dir = tempDir("settings");
   });
-  after(() => app?.quit());
+  after(() => app?.stop());
 
   test("export, change, import with the summary shown: the values come back", async () => {
     await app.execute(`localStorage.setItem("tavlendo.desk.view.v1", "cards");
