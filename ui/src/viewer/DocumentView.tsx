@@ -71,13 +71,13 @@ import { useThumbnailClipSlots } from "../organizer/ThumbClips";
 import { documentModeMemory, switchMode, type ViewMode } from "../organizer/viewModes";
 import { pendingPageChanges } from "../documents/pendingPageChanges";
 import { requestTextEdit, useTextEdit } from "../overlay/TextEditDialog";
+import { OcrButton } from "../ocr/OcrButton";
 import { togglePanel } from "../sidepanel/panelStore";
 import { SidePanel, usePanel } from "../sidepanel/SidePanel";
 import { scrollRectToTop } from "./scrollTo";
 import { clampZoom, pageBoxInput, parsePageBox, wheelZoomFactor, ZOOM_PRESETS } from "./viewMath";
 
 export const SLOW_OPEN_MS = 20_000;
-const GATE_CHECK_FRAMES = 120;
 
 // Defaults of the text markup tools.
 export const MARKUP_STYLES = {
@@ -283,21 +283,18 @@ function LoadedView({ documentId, active, record, actions, documents, platform }
 
   useEffect(() => historyScope?.onHistoryChange(() => setHistoryTick((n) => n + 1)), [historyScope]);
 
-  // A document reloaded in place (a restored version) into a view of the same size gets no resize
-  // notice from the viewer, whose zoom then never lifts its gate over the pages: once the view has
-  // its size, ask for the current zoom again.
+  // A document reopened with new content under the same id keeps the viewport closed until its zoom is
+  // worked out, which happened while no viewport was shown: work it out again once the view is there.
+  // Checked for a while, as the view's first size report can come a little later.
   useEffect(() => {
-    if (!viewport || !zoom) return;
-    let frame = 0;
     let tries = 0;
-    const check = () => {
-      if (!viewport.isGated(documentId)) return;
-      if (viewport.forDocument(documentId).getMetrics().clientWidth > 0) zoom.requestZoom(zoom.getState().zoomLevel);
-      else if (++tries < GATE_CHECK_FRAMES) frame = requestAnimationFrame(check);
-    };
-    frame = requestAnimationFrame(check);
-    return () => cancelAnimationFrame(frame);
-  }, [viewport, zoom, documentId]);
+    const timer = setInterval(() => {
+      if (!zoom || !viewport || ++tries > 100) return clearInterval(timer);
+      if (viewport.isGated(documentId)) zoom.requestZoom(zoom.getState().zoomLevel);
+      else clearInterval(timer);
+    }, 100);
+    return () => clearInterval(timer);
+  }, [zoom, viewport, documentId]);
 
   // Outside annotate mode no tool stays active.
   useEffect(() => {
@@ -624,6 +621,7 @@ function LoadedView({ documentId, active, record, actions, documents, platform }
         <button className="tv-icon-button" title={t("viewer.searchShortcut")} aria-label={t("viewer.searchShortcut")} aria-pressed={searchOpen} disabled={pagesMode} onClick={() => setSearchOpen((o) => !o)} data-testid="search-toggle">
           <Search size={18} />
         </button>
+        <OcrButton documentId={documentId} disabled={pagesMode} documents={documents} actions={actions} />
       </div>
       {mode === "annotate" && (
         <AnnotationBar

@@ -21,6 +21,7 @@ import type { PlatformAdapter, RecentFile } from "../platform/types";
 import { createViewerBridge } from "../viewer/bridge";
 import { DocumentView as DocumentViewPane } from "../viewer/DocumentView";
 import { installAnnotationGuard } from "../annotations/installGuard";
+import { TransferRow } from "../settings/TransferRow";
 import { installGlobalKeys } from "./globalKeys";
 import { dragStarted, dropIndex, isDetaching } from "./tabDrag";
 import { nextView, windowTitle } from "./workspaceRules";
@@ -108,7 +109,7 @@ function RecentFiles({ platform, actions }: { platform: PlatformAdapter; actions
   );
 }
 
-export function HomeView({ version, platform, actions }: { version: string | null; platform: PlatformAdapter; actions: DocumentActions }) {
+export function HomeView({ version, platform, actions, anyDirty }: { version: string | null; platform: PlatformAdapter; actions: DocumentActions; anyDirty: () => boolean }) {
   const t = useT();
   return (
     <div className="tv-home" data-testid="home">
@@ -123,6 +124,7 @@ export function HomeView({ version, platform, actions }: { version: string | nul
         </button>
         <p className="tv-muted">{t("core.dropHint")}</p>
         <FullLanguagePicker />
+        {platform.kind === "desktop" && <TransferRow platform={platform} anyDirty={anyDirty} />}
       </div>
       <RecentFiles platform={platform} actions={actions} />
     </div>
@@ -542,7 +544,7 @@ export function Workspace({ platform }: { platform: PlatformAdapter }) {
         {actions && view.kind === "desk" && (
           <DeskView platform={platform} onOpenPaths={deskOpen.paths} onOpenDocuWorks={deskOpen.docuWorks} />
         )}
-        {actions && view.kind === "home" && <HomeView version={version} platform={platform} actions={actions} />}
+        {actions && view.kind === "home" && <HomeView version={version} platform={platform} actions={actions} anyDirty={() => documents.docs().some((d) => d.dirty)} />}
         {actions &&
           docs.map((record) => (
             <DocumentViewPane key={`${record.id}:${record.renderRevision}`} documentId={record.id} active={activeRecord?.id === record.id} documents={documents} actions={actions} platform={platform} />

@@ -23,4 +23,14 @@ describe("dictionaries", () => {
       for (const locale of LOCALES) expect(names(dictionaries[locale][key]), `${locale} ${key}`).toEqual(names(ja));
     }
   });
+
+  // Keys that only a build for another system shows (the back end here never answers them).
+  const notShownHere = /windowsOnly$/i;
+
+  test("no English text shown on Linux names Windows, Explorer, the Recycle Bin or WebView2", () => {
+    for (const [key, text] of Object.entries(dictionaries.en)) {
+      if (notShownHere.test(key)) continue;
+      expect(text, key).not.toMatch(/Windows|Explorer|Recycle Bin|WebView2/);
+    }
+  });
 });

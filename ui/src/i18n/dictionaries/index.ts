@@ -10,12 +10,14 @@ import { ownKinds } from "./ownKinds";
 import { palette } from "./palette";
 import { sidepanel } from "./sidepanel";
 import { selection } from "./selection";
+import { ocr } from "./ocr";
+import { settings } from "./settings";
 import { split, type Dictionary, type Rows } from "./rows";
 
 export type Locale = "ja" | "en" | "mn";
 export const LOCALES: readonly Locale[] = ["ja", "en", "mn"];
 
-const modules: Rows[] = [core, plurals, documents, images, desk, selection, native, palette, sidepanel, organizer, ownKinds];
+const modules: Rows[] = [core, plurals, documents, images, desk, selection, native, palette, sidepanel, organizer, ownKinds, ocr, settings];
 
 function merge(): Record<Locale, Dictionary> {
   const out: Record<Locale, Dictionary> = { ja: {}, en: {}, mn: {} };
