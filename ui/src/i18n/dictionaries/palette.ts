@@ -78,7 +78,7 @@ export const palette: Rows = {
   "updates.textBackgroundHint": ["テキストの背景色", "Background colour of the text", "Текстийн дэвсгэр өнгө"],
   "updates.font": ["フォント", "Font", "Фонт"],
   "updates.fontBasic": ["基本", "Basic", "Үндсэн"],
-  "updates.fontWindows": ["Windows", "Windows", "Windows"],
+  "updates.fontWindows": ["和文フォント", "Japanese fonts", "Япон фонт"],
   "updates.fontOffice": ["Office", "Office", "Office"],
   "updates.other": ["その他", "Other", "Бусад"],
   "updates.gothic": ["ゴシック", "Gothic", "Готик"],
