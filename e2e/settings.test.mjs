@@ -11,6 +11,11 @@ const screenshotDir = path.resolve(process.env.TAVLENDO_BUILD_DIR ?? "build", "e
 const EN = { LANGUAGE: "en_US" };
 
 async function click(app, testId) {
+  // The transfer row is on the home screen; the window starts on the desk (also after an import reloads it).
+  if (testId.startsWith("settings-") && !(await app.execute(`return document.querySelector('[data-testid="home"]') !== null`))) {
+    await (await app.findElement('[data-testid="home-tab"]')).click();
+    await app.findElement('[data-testid="home"]');
+  }
   await (await app.findElement(`[data-testid="${testId}"]`)).click();
 }
 
