@@ -29,7 +29,8 @@ function licenceText(dir) {
 function debianDepends(pkg) {
   try {
     const line = execFileSync("dpkg-query", ["-W", "-f=${Depends}", pkg], { encoding: "utf8" });
-    return line.split(",").map((d) => d.trim().split(/[\s:]/)[0]).filter((d) => d.startsWith("lib") && !/^lib(c6|gcc-s1|stdc\+\+6)$/.test(d));
+    // The C and C++ runtimes belong to the system, not to the program.
+    return line.split(",").map((d) => d.trim().split(/[\s:]/)[0]).filter((d) => d !== "" && !/^lib(c6|gcc-s1|stdc\+\+6)$/.test(d));
   } catch {
     return [];
   }
@@ -67,6 +68,19 @@ function nativeLibraries(root) {
   return out;
 }
 
+// Packages whose files scripts/stage-assets.mjs copies into the build beside the bundle.
+function stagedPackages(root) {
+  const script = readFileSync(join(root, "scripts/stage-assets.mjs"), "utf8");
+  const names = new Set();
+  for (const m of script.matchAll(/copy\(\s*[`"]((?:@[^/`"$]+\/)?[^/`"$]+)\//g)) names.add(m[1]);
+  const out = [];
+  for (const name of names) {
+    const dir = join(root, "node_modules", name);
+    if (existsSync(join(dir, "package.json"))) out.push({ dir, pkg: JSON.parse(readFileSync(join(dir, "package.json"), "utf8")) });
+  }
+  return out;
+}
+
 /** The Vite plug-in: collects the bundled packages and emits notices.md. */
 export function noticesPlugin(root) {
   return {
@@ -80,6 +94,7 @@ export function noticesPlugin(root) {
         const found = packageRoot(file);
         if (found && !packages.has(found.pkg.name)) packages.set(found.pkg.name, { pkg: found.pkg, text: licenceText(found.dir) });
       }
+      for (const found of stagedPackages(root)) if (!packages.has(found.pkg.name)) packages.set(found.pkg.name, { pkg: found.pkg, text: licenceText(found.dir) });
       const npm = [...packages.values()].sort((a, b) => a.pkg.name.localeCompare(b.pkg.name));
       this.emitFile({ type: "asset", fileName: "notices.md", source: noticesDocument(npm, nativeLibraries(root)) });
     },
