@@ -22,6 +22,10 @@ function openerLog(app) {
   return fs.existsSync(file) ? fs.readFileSync(file, "utf8") : "";
 }
 
+function pressEscape(app) {
+  return app.performActions([{ type: "key", id: "kb", actions: [{ type: "keyDown", value: "\uE00C" }, { type: "keyUp", value: "\uE00C" }] }]);
+}
+
 async function waitUntil(check, what, ms = 10000) {
   const started = Date.now();
   while (!check()) {
@@ -82,7 +86,7 @@ describe("help centre and problem report", () => {
     assert.match(notices, /libqpdf/);
     assert.doesNotMatch(notices, /notices\.mjs/);
     await saveScreenshot(app, "help-notices-en.png");
-    await app.performActions([{ type: "key", id: "kb", actions: [{ type: "keyDown", value: "\uE00C" }, { type: "keyUp", value: "\uE00C" }] }]);
+    await pressEscape(app);
     await waitFor(app, `!document.querySelector('[data-testid="help-centre"]')`, 10000, "the help centre closed");
     const log = openerLog(app);
     assert.match(log, /https:\/\/tavlendo\.app\/en\?utm_source=tavlendo&utm_medium=app&utm_content=help_site/);
@@ -157,6 +161,29 @@ describe("help centre and problem report", () => {
     await click(app, "report-back");
     await click(app, "report-cancel");
     await waitFor(app, `!document.querySelector('[data-testid="problem-report"]')`, 10000, "the report closed");
+  });
+
+  test("the help centre and the report in Japanese and Mongolian", async () => {
+    for (const locale of ["ja", "mn"]) {
+      await app.execute(`localStorage.setItem("tavlendo.locale.v1", JSON.stringify({ version: 1, preference: "${locale}" })); location.reload();`);
+      await waitForWorkspace(app);
+      await click(app, "help-button");
+      await waitFor(app, `document.querySelector('[data-testid="help-centre"]')`, 10000, "the help centre");
+      await saveScreenshot(app, `help-manual-${locale}.png`);
+      await click(app, "help-report");
+      await typeInto(app, "report-doing", "x");
+      await saveScreenshot(app, `report-form-${locale}.png`);
+      await click(app, "report-review");
+      await waitFor(app, `document.querySelector('[data-testid="report-text"]')`, 10000, "the review");
+      const text = await app.execute(`return document.querySelector('[data-testid="report-text"]').value`);
+      if (locale === "ja") assert.match(text, /^【Tavlendo 不具合の報告】\n種類：不具合\n/);
+      await saveScreenshot(app, `report-review-${locale}.png`);
+      await pressEscape(app);
+      await waitFor(app, `!document.querySelector('[data-testid="problem-report"]')`, 10000, "the report closed");
+      await app.execute(`localStorage.removeItem("tavlendo.locale.v1")`);
+    }
+    await app.execute(`location.reload();`);
+    await waitForWorkspace(app);
   });
 
   // The log line itself is checked by the unit tests: the test harness runs without a log file.

@@ -99,15 +99,15 @@ export function ProblemReport({ platform, documentCount, onClose }: { platform: 
                   </button>
                 ))}
               </div>
-              <label>
+              <label className="tv-report-field">
                 {t("support.bug.doing")}
                 <textarea value={doing} placeholder={t("support.bug.doingExample")} onChange={(e) => setDoing(e.target.value)} data-testid="report-doing" />
               </label>
-              <label>
+              <label className="tv-report-field">
                 {t("support.bug.happened")}
                 <textarea value={happened} placeholder={t("support.bug.happenedExample")} onChange={(e) => setHappened(e.target.value)} data-testid="report-happened" />
               </label>
-              <label>
+              <label className="tv-report-field">
                 {t("support.bug.reply")}
                 <input type="text" value={reply} onChange={(e) => setReply(e.target.value)} data-testid="report-reply" />
               </label>
