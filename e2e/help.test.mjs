@@ -5,7 +5,7 @@ import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { launch, tempDir, waitForWorkspace } from "./lib/app.mjs";
-import { answerDialogs, dismissToasts, invoke, saveScreenshot, waitFor, waitForToast } from "./lib/documents.mjs";
+import { answerDialogs, ctrlKey, dismissToasts, invoke, saveScreenshot, waitFor, waitForToast } from "./lib/documents.mjs";
 
 const EN = { LANGUAGE: "en_US" };
 
@@ -146,10 +146,18 @@ describe("help centre and problem report", () => {
     await waitFor(app, `!document.querySelector('[data-testid="problem-report"]')`, 10000, "the report closed");
   });
 
-  test("send stays disabled for a reviewed text of 9 characters", async () => {
+  test("keys typed in the report stay there; send stays disabled for a reviewed text of 9 characters", async () => {
     await click(app, "help-button");
     await click(app, "help-report");
     await typeInto(app, "report-doing", "x");
+    // Ctrl+O typed in the report stays there: no file dialog opens.
+    const dialogsLog = path.join(app.testDir, "dialogs.log");
+    fs.rmSync(dialogsLog, { force: true });
+    await ctrlKey(app, "o");
+    await typeInto(app, "report-doing", "y");
+    await waitFor(app, `document.querySelector('[data-testid="report-doing"]').value === "xy"`, 10000, "the typed text");
+    assert.equal(fs.existsSync(dialogsLog) ? fs.readFileSync(dialogsLog, "utf8").trim() : "", "");
+    assert.ok(await app.execute(`return !!document.querySelector('[data-testid="problem-report"]')`));
     await click(app, "report-review");
     const area = await app.findElement('[data-testid="report-text"]');
     await app.execute(`const a = document.querySelector('[data-testid="report-text"]'); a.select();`);
@@ -164,9 +172,10 @@ describe("help centre and problem report", () => {
   });
 
   test("the help centre and the report in Japanese and Mongolian", async () => {
-    for (const locale of ["ja", "mn"]) {
-      await app.execute(`localStorage.setItem("tavlendo.locale.v1", JSON.stringify({ version: 1, preference: "${locale}" })); location.reload();`);
-      await waitForWorkspace(app);
+    for (const locale of ["ja", "mn", "system"]) {
+      await (await app.findElement(`.tv-compact-language select option[value="${locale}"]`)).click();
+      if (locale === "system") break;
+      await waitFor(app, `document.documentElement.lang === "${locale}"`, 10000, `the page in ${locale}`);
       await click(app, "help-button");
       await waitFor(app, `document.querySelector('[data-testid="help-centre"]')`, 10000, "the help centre");
       await saveScreenshot(app, `help-manual-${locale}.png`);
@@ -180,17 +189,33 @@ describe("help centre and problem report", () => {
       await saveScreenshot(app, `report-review-${locale}.png`);
       await pressEscape(app);
       await waitFor(app, `!document.querySelector('[data-testid="problem-report"]')`, 10000, "the report closed");
-      await app.execute(`localStorage.removeItem("tavlendo.locale.v1")`);
     }
-    await app.execute(`location.reload();`);
-    await waitForWorkspace(app);
+    await waitFor(app, `document.documentElement.lang === "en"`, 10000, "the page in English again");
   });
+});
+
+describe("updates", () => {
+  let app;
+  before(async () => {
+    app = await launch({ env: EN });
+  });
+  after(() => app?.stop());
 
   // The log line itself is checked by the unit tests: the test harness runs without a log file.
   test("a version change shows the toast and stores the new version", async () => {
-    await app.execute(`localStorage.setItem("tv.update.lastVersion", "0.0.1"); location.reload();`);
+    // The toast stays a few seconds: poll for it from the moment the new page exists.
+    await app.execute(`localStorage.setItem("tv.update.lastVersion", "0.0.1"); window.__tvOldPage = true; setTimeout(() => location.reload(), 0);`);
+    // While the page reloads, a script may find no frame to run in: ask again.
+    const started = Date.now();
+    for (;;) {
+      const seen = await app
+        .execute(`return !window.__tvOldPage && [...document.querySelectorAll(".tv-toast-text")].some((t) => /^Updated to version /.test(t.textContent))`)
+        .catch(() => false);
+      if (seen) break;
+      assert.ok(Date.now() - started < 30000, "the version toast");
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
     await waitForWorkspace(app);
-    await waitForToast(app, /^Updated to version /);
     await waitFor(app, `localStorage.getItem("tv.update.lastVersion") !== "0.0.1"`, 10000, "the version stored");
     assert.equal(await app.execute(`return document.querySelectorAll('[data-testid^="update-"]').length`), 0);
   });
