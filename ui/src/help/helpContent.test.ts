@@ -81,3 +81,11 @@ test("the notices become headings, tables and paragraphs; markup stays text", ()
     { kind: "paragraph", text: "Second paragraph" },
   ]);
 });
+
+test("every text the manual, the questions and the report kinds name is in the dictionaries", async () => {
+  const { dictionaries } = await import("../i18n/dictionaries");
+  const { REPORT_KINDS } = await import("./report");
+  const { MANUAL_SECTIONS, FAQ_ENTRIES } = await import("./helpContent");
+  const keys = [...MANUAL_SECTIONS.flatMap((s) => [s.title, ...s.items]), ...FAQ_ENTRIES.flatMap((e) => [e.question, e.answer]), ...REPORT_KINDS.map((k) => k.label)];
+  expect(keys.filter((k) => !(k in dictionaries.ja))).toEqual([]);
+});
