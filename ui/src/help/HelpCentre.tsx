@@ -34,7 +34,7 @@ export function HelpCentre({ platform, version, onClose, onReport }: { platform:
 
   return (
     <div className="tv-help-backdrop" data-modal="" onPointerDown={(e) => !box.current?.contains(e.target as Node) && close()}>
-      <div ref={box} className="tv-help" role="dialog" aria-modal="true" aria-label={t("support.help.title")} data-testid="help-centre">
+      <div ref={box} className="tv-helpcentre" role="dialog" aria-modal="true" aria-label={t("support.help.title")} data-testid="help-centre">
         <div className="tv-help-head">
           <h2>{t("support.help.title")}</h2>
           <input

@@ -84,7 +84,7 @@ export function ProblemReport({ platform, documentCount, onClose }: { platform: 
   return (
     <div className="tv-help-backdrop" data-modal="" onPointerDown={(e) => !box.current?.contains(e.target as Node) && close()}>
       {/* Keys typed here stay here: none reaches the window's shortcuts. */}
-      <div ref={box} className="tv-help tv-report" role="dialog" aria-modal="true" aria-label={t("support.bug.title")} data-testid="problem-report" onKeyDown={(e) => e.stopPropagation()}>
+      <div ref={box} className="tv-helpcentre tv-report" role="dialog" aria-modal="true" aria-label={t("support.bug.title")} data-testid="problem-report" onKeyDown={(e) => e.stopPropagation()}>
         <div className="tv-help-head">
           <h2>{t("support.bug.title")}</h2>
         </div>

@@ -96,7 +96,7 @@ export function UpdateDialog({ updates }: { updates: UpdateStore }) {
   const notes = s.update.notes.trim();
   return (
     <div className="tv-help-backdrop" data-modal="">
-      <div className="tv-help tv-report" role="dialog" aria-modal="true" data-testid="update-dialog">
+      <div className="tv-helpcentre tv-report" role="dialog" aria-modal="true" data-testid="update-dialog">
         <div className="tv-help-head">
           <h2>{t(failed ? "support.update.failed" : "support.update.title")}</h2>
         </div>
