@@ -67,6 +67,7 @@ describe("OCR in the window", () => {
 
     await ctrlKey(app, "s");
     await waitForToast(app, /^Saved scan-en\.pdf/);
+    await waitFor(app, `!${doc(id)}.dirty`, 10000, "the document saved");
     const text = execFileSync("pdftotext", [file, "-"]).toString();
     assert.match(text, /paper/);
     assert.match(text, /scanned/);
