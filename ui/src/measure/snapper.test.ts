@@ -1,0 +1,55 @@
+import { describe, expect, it } from "vitest";
+import { LineSnapper } from "./snapper";
+
+type Seg = [number, number, number, number];
+const build = (segments: Seg[]) => new LineSnapper(new Float32Array(segments.flat()));
+
+// A floor plan: an outer wall of 400 × 300, an inner wall across, a door gap and a short stub.
+function plan(): Seg[] {
+  return [
+    [0, 0, 400, 0],
+    [400, 0, 400, 300],
+    [400, 300, 0, 300],
+    [0, 300, 0, 0],
+    [200, 0, 200, 120],
+    [200, 126, 200, 300],
+    [0, 150, 400, 150],
+    [300, 60, 310, 60],
+  ];
+}
+
+describe("LineSnapper", () => {
+  const snapper = build(plan());
+
+  it.each([
+    ["an end beats a nearer midpoint", { x: 303, y: 62 }, { x: 300, y: 60, kind: "end" }],
+    ["the nearer of two ends wins", { x: 200.5, y: 124 }, { x: 200, y: 126, kind: "end" }],
+    ["a crossing beats points on the lines", { x: 204, y: 147 }, { x: 200, y: 150, kind: "intersection" }],
+    ["a midpoint beats a nearer point on its line", { x: 203, y: 216 }, { x: 200, y: 213, kind: "mid" }],
+    ["a point on a line", { x: 96, y: 4 }, { x: 96, y: 0, kind: "on" }],
+    ["nothing in reach", { x: 100, y: 100 }, null],
+  ])("%s", (_, p, hit) => {
+    const found = snapper.snap(p, 10);
+    if (hit === null) return expect(found).toBeNull();
+    expect(found?.kind).toBe(hit.kind);
+    expect(found?.x).toBeCloseTo(hit.x);
+    expect(found?.y).toBeCloseTo(hit.y);
+  });
+
+  it("lists a long segment once per query and only within the radius", () => {
+    const near = snapper.near({ x: 200, y: 5 }, 8);
+    expect(near.map((n) => n.index).sort()).toEqual([0, 4]);
+    expect(snapper.near({ x: 200, y: 5 }, 8)).toHaveLength(2);
+  });
+
+  it("crosses only the 60 segments closest to the pointer", () => {
+    // horizontal lines just below the pointer (their midpoints are in reach) and two diagonals crossing at (0, 8)
+    const lines = (count: number): Seg[] => [
+      ...Array.from({ length: count }, (_, i): Seg => [-1000, i * 0.09, 1000, i * 0.09]),
+      [-1000, -992, 1000, 1008],
+      [-1000, 1008, 1000, -992],
+    ];
+    expect(build(lines(58)).snap({ x: 0, y: 0 }, 10)?.kind).toBe("intersection");
+    expect(build(lines(60)).snap({ x: 0, y: 0 }, 10)?.kind).toBe("mid");
+  });
+});
