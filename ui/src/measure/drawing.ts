@@ -1,7 +1,7 @@
 // The shapes a measurement is drawn with on screen, in page points: its path, a distance's arrowheads
 // and end ticks, a perimeter's vertex dots, an angle's arc and the label box.
 import type { MeasureData } from "../annotations/extraData";
-import { arcRadius } from "./label";
+import { arcRadius, armAngles } from "./label";
 import type { MeasureKind, Point } from "./values";
 
 export interface MeasureDrawing {
@@ -42,12 +42,9 @@ function tick(at: Point, other: Point, half: number): string {
 
 /** The arc around p1 from the arm of p0 to the arm of p2, the short way. */
 function angleArc(points: readonly Point[]): string {
-  const [p0, p1, p2] = points;
+  const p1 = points[1];
   const r = arcRadius(points);
-  const a0 = Math.atan2(p0.y - p1.y, p0.x - p1.x);
-  let a2 = Math.atan2(p2.y - p1.y, p2.x - p1.x);
-  while (a2 - a0 > Math.PI) a2 -= 2 * Math.PI;
-  while (a2 - a0 < -Math.PI) a2 += 2 * Math.PI;
+  const [a0, a2] = armAngles(points);
   const sweep = a2 > a0 ? 1 : 0;
   return `M${n(p1.x + r * Math.cos(a0))} ${n(p1.y + r * Math.sin(a0))} A${n(r)} ${n(r)} 0 0 ${sweep} ${n(p1.x + r * Math.cos(a2))} ${n(p1.y + r * Math.sin(a2))}`;
 }

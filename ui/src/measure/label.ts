@@ -39,6 +39,16 @@ export function arcRadius(points: readonly Point[]): number {
   return Math.max(6, Math.min(36, 0.3 * Math.min(Math.hypot(p0.x - p1.x, p0.y - p1.y), Math.hypot(p2.x - p1.x, p2.y - p1.y))));
 }
 
+/** The directions of an angle's two arms from its vertex, the second within π of the first. */
+export function armAngles(points: readonly Point[]): [number, number] {
+  const [p0, p1, p2] = points;
+  const a0 = Math.atan2(p0.y - p1.y, p0.x - p1.x);
+  let a2 = Math.atan2(p2.y - p1.y, p2.x - p1.x);
+  while (a2 - a0 > Math.PI) a2 -= 2 * Math.PI;
+  while (a2 - a0 < -Math.PI) a2 += 2 * Math.PI;
+  return [a0, a2];
+}
+
 /** The area centroid, or the mean of the vertices for a polygon without area. */
 export function centroid(points: readonly Point[]): Point {
   let twice = 0;
@@ -67,11 +77,8 @@ export function placeLabel(kind: MeasureKind, points: readonly Point[], text: st
     return { cx: c.x, cy: c.y, w, h, rot: 0 };
   }
   if (kind === "angle" && points.length >= 3) {
-    const [p0, p1, p2] = points;
-    const a0 = Math.atan2(p0.y - p1.y, p0.x - p1.x);
-    let a2 = Math.atan2(p2.y - p1.y, p2.x - p1.x);
-    while (a2 - a0 > Math.PI) a2 -= 2 * Math.PI;
-    while (a2 - a0 < -Math.PI) a2 += 2 * Math.PI;
+    const p1 = points[1];
+    const [a0, a2] = armAngles(points);
     const mid = (a0 + a2) / 2;
     const d = arcRadius(points) + 0.4 * fs + Math.max(w, h) / 2;
     return { cx: p1.x + d * Math.cos(mid), cy: p1.y + d * Math.sin(mid), w, h, rot: 0 };
