@@ -185,6 +185,8 @@ describe("the page organizer", () => {
       // Nothing to add: the dialog stays with its toast.
       await app.execute(`document.querySelector('[data-testid="overlay-position"]').value = "none"; document.querySelector('[data-testid="overlay-position"]').dispatchEvent(new Event("change", { bubbles: true }))`);
       await (await app.findElement('[data-testid="overlay-watermark"]')).sendKeys("   ");
+      // The button stays disabled while the dialog is still busy.
+      await waitFor(app, `!document.querySelector('[data-testid="overlay-add"]').disabled`, 30000, "the add button enabled");
       await (await app.findElement('[data-testid="overlay-add"]')).click();
       await waitForToast(app, /There is nothing to add/);
       assert.ok(await app.execute(`return document.querySelector('[data-testid="overlay-dialog"]') !== null`));
@@ -193,6 +195,7 @@ describe("the page organizer", () => {
       await (await app.findElement('[data-testid="overlay-watermark"]')).sendKeys("DRAFT");
       await waitFor(app, `document.querySelector('[data-testid="overlay-position"]').value === "bottom-center"`, 10000, "numbers at the bottom centre");
       await saveScreenshot(app, "overlay-dialog.png");
+      await waitFor(app, `!document.querySelector('[data-testid="overlay-add"]').disabled`, 30000, "the add button enabled");
       await (await app.findElement('[data-testid="overlay-add"]')).click();
       await waitForToast(app, /^Added$/);
       await waitFor(app, `!document.querySelector('[data-testid="overlay-dialog"]')`, 30000, "the dialog closed");

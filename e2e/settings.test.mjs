@@ -4,13 +4,18 @@ import fs from "node:fs";
 import path from "node:path";
 import { after, before, describe, test } from "node:test";
 import { launch, tempDir, waitForWorkspace } from "./lib/app.mjs";
-import { answerDialogs, clickDialogButton, dialogTitle, dismissToasts, documents, openThroughDialog, waitFor, waitForPage, waitForToast } from "./lib/documents.mjs";
+import { answerDialogs, dialogTitle, dismissToasts, documents, openThroughDialog, waitFor, waitForPage, waitForToast } from "./lib/documents.mjs";
 import { writeTextPdf } from "./lib/text_pdf.mjs";
 
 const screenshotDir = path.resolve(process.env.TAVLENDO_BUILD_DIR ?? "build", "e2e-screenshots");
 const EN = { LANGUAGE: "en_US" };
 
 async function click(app, testId) {
+  // The transfer row is on the home screen; the window starts on the desk (also after an import reloads it).
+  if (testId.startsWith("settings-") && !(await app.execute(`return document.querySelector('[data-testid="home"]') !== null`))) {
+    await (await app.findElement('[data-testid="home-tab"]')).click();
+    await app.findElement('[data-testid="home"]');
+  }
   await (await app.findElement(`[data-testid="${testId}"]`)).click();
 }
 
@@ -47,7 +52,10 @@ describe("settings transfer", () => {
     assert.match(message, /Favourite folders: 2/);
     fs.mkdirSync(screenshotDir, { recursive: true });
     fs.writeFileSync(path.join(screenshotDir, "settings-import.png"), await app.screenshot());
-    await clickDialogButton(app, "Import");
+    // The import reloads the page: press the button after this script has returned, or the driver can
+    // lose the page it is waiting on.
+    await waitFor(app, `[...document.querySelectorAll(".tv-dialog button")].some((b) => b.textContent === "Import")`, 10000, "the Import button");
+    await app.execute(`setTimeout(() => [...document.querySelectorAll(".tv-dialog button")].find((b) => b.textContent === "Import").click(), 0)`);
     await waitFor(app, `localStorage.getItem("tavlendo.desk.view.v1") === "cards" && document.readyState === "complete"`, 20000, "the values back");
     await waitForWorkspace(app);
     assert.equal(await app.execute(`return localStorage.getItem("tavlendo.desk.favorites.v1")`), JSON.stringify(["/a", "/b"]));

@@ -1,5 +1,10 @@
 /// <reference types="vitest/config" />
+import { readFileSync } from "node:fs";
 import { defineConfig } from "vite";
+import { noticesPlugin } from "./scripts/notices.mjs";
+
+// The product site's host is the shell's setting (its content policy and opener allow only it).
+const siteHost = /kProductSiteHost = "([^"]+)"/.exec(readFileSync(new URL("../src/shell/assets.hpp", import.meta.url), "utf8"))?.[1] ?? "tavlendo.app";
 
 // The variant is an explicit build setting: `TAVLENDO_VARIANT=preview npm run build` makes the
 // development preview (no back end); everything else, the shell's build included, is the desktop one.
@@ -9,7 +14,9 @@ export default defineConfig({
   base: "/",
   define: {
     __TV_VARIANT__: JSON.stringify(variant),
+    __TV_SITE_HOST__: JSON.stringify(siteHost),
   },
+  plugins: [noticesPlugin(new URL(".", import.meta.url).pathname)],
   oxc: {
     jsx: { runtime: "automatic" },
   },

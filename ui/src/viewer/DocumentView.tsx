@@ -495,14 +495,12 @@ function LoadedView({ documentId, active, record, actions, documents, platform }
         // that has just happened.
         event.preventDefault();
         goToPage(Math.min(Math.max(currentPageRef.current + (key === "ArrowRight" ? 1 : -1), 1), totalPages));
-      } else if (key === "Escape") {
-        if (annotationScope?.getActiveTool()) annotationScope.setActiveTool(null);
-        annotationScope?.deselectAnnotation();
       }
+      // Escape (tool off, selection cleared, snapshot ended) is handled with the view's modes.
     };
     window.addEventListener("keydown", onKeyDown);
     return () => window.removeEventListener("keydown", onKeyDown);
-  }, [active, runCommand, historyScope, zoom, goToPage, totalPages, scrollByPx, viewport, documentId, annotationScope]);
+  }, [active, runCommand, historyScope, zoom, goToPage, totalPages, scrollByPx, viewport, documentId]);
 
   const leavePageBox = () => {
     if (pageText !== null) {

@@ -2,7 +2,7 @@
 // with the recent files, and one document view per open document (all mounted, the active one shown).
 import { useRegistry } from "@embedpdf/core/react";
 import { useAnnotationCapability } from "@embedpdf/plugin-annotation/react";
-import { AppWindow, FileText, FolderOpen, Keyboard, RefreshCw, ScanLine, X } from "lucide-react";
+import { AppWindow, CircleHelp, FileText, FolderOpen, Keyboard, RefreshCw, ScanLine, X } from "lucide-react";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useStore } from "zustand";
 import { createDocumentActions, type DocumentActions } from "../documents/actions";
@@ -15,6 +15,9 @@ import { CompactLanguagePicker, FullLanguagePicker } from "../i18n/LanguagePicke
 import { isEditableTarget, isKeyIgnored } from "../keys/keys";
 import { isPlainKey, keyText, shortcuts } from "../keys/shortcuts";
 import { KeyboardHelp } from "../keys/KeyboardHelp";
+import { HelpCentre } from "../help/HelpCentre";
+import { ProblemReport } from "../help/ProblemReport";
+import { UpdateButton, UpdateDialog, UpdateRow, updatesFor, useStartUpdates } from "../help/UpdateControls";
 import { installFontCss } from "../annotations/fonts";
 import { toolDefaults } from "../annotations/toolDefaults";
 import type { PlatformAdapter, RecentFile } from "../platform/types";
@@ -125,6 +128,7 @@ export function HomeView({ version, platform, actions, anyDirty }: { version: st
         <p className="tv-muted">{t("core.dropHint")}</p>
         <FullLanguagePicker />
         {platform.kind === "desktop" && <TransferRow platform={platform} anyDirty={anyDirty} />}
+        <UpdateRow updates={updatesFor(platform, async () => !anyDirty())} />
       </div>
       <RecentFiles platform={platform} actions={actions} />
     </div>
@@ -372,6 +376,13 @@ export function Workspace({ platform }: { platform: PlatformAdapter }) {
     [actions],
   );
   const [keysOpen, setKeysOpen] = useState(false);
+  const [helpOpen, setHelpOpen] = useState(false);
+  const [reportOpen, setReportOpen] = useState(false);
+  const closeHelp = useCallback(() => setHelpOpen(false), []);
+  const closeReport = useCallback(() => setReportOpen(false), []);
+  // An update installs only when no document holds unsaved changes.
+  const updates = updatesFor(platform, async () => !documents.docs().some((d) => d.dirty));
+  useStartUpdates(platform, updates);
   const closeTabMenu = useCallback(() => setTabMenu(null), []);
   const strip = useRef<HTMLDivElement>(null);
   const windows = platform.supportsWindows;
@@ -533,9 +544,13 @@ export function Workspace({ platform }: { platform: PlatformAdapter }) {
         <button className="tv-icon-button" title={t("support.keys.title")} aria-label={t("support.keys.title")} onClick={() => setKeysOpen((o) => !o)} data-testid="keys-button">
           <Keyboard size={18} />
         </button>
+        <UpdateButton updates={updates} />
+        <button className="tv-icon-button" title={t("support.help.title")} aria-label={t("support.help.title")} onClick={() => setHelpOpen(true)} data-testid="help-button">
+          <CircleHelp size={18} />
+        </button>
         <CompactLanguagePicker />
         {version && (
-          <span className="tv-version-badge" title={t("appVersion.badgeTitle")} data-testid="version-badge">
+          <span className="tv-version-badge" title={t("appVersion.badgeTitle")} onClick={() => setHelpOpen(true)} data-testid="version-badge">
             {t("appVersion.badge", { version })}
           </span>
         )}
@@ -551,6 +566,19 @@ export function Workspace({ platform }: { platform: PlatformAdapter }) {
           ))}
       </main>
       {keysOpen && <KeyboardHelp onClose={() => setKeysOpen(false)} />}
+      {helpOpen && (
+        <HelpCentre
+          platform={platform}
+          version={version}
+          onClose={closeHelp}
+          onReport={() => {
+            setHelpOpen(false);
+            setReportOpen(true);
+          }}
+        />
+      )}
+      <UpdateDialog updates={updates} />
+      {reportOpen && <ProblemReport platform={platform} documentCount={() => documents.docs().length} onClose={closeReport} />}
     </div>
   );
 }

@@ -13,12 +13,13 @@ import { sidepanel } from "./sidepanel";
 import { selection } from "./selection";
 import { ocr } from "./ocr";
 import { settings } from "./settings";
+import { help } from "./help";
 import { split, type Dictionary, type Rows } from "./rows";
 
 export type Locale = "ja" | "en" | "mn";
 export const LOCALES: readonly Locale[] = ["ja", "en", "mn"];
 
-const modules: Rows[] = [core, plurals, documents, images, desk, selection, native, palette, sidepanel, organizer, ownKinds, measure, ocr, settings];
+const modules: Rows[] = [core, plurals, documents, images, desk, selection, native, palette, sidepanel, organizer, ownKinds, measure, ocr, settings, help];
 
 function merge(): Record<Locale, Dictionary> {
   const out: Record<Locale, Dictionary> = { ja: {}, en: {}, mn: {} };
