@@ -64,3 +64,48 @@ export function gridLevels(mm: number, zoom: number): GridLevel[] {
   if (fineShown) levels.push({ mm, color: strong ? "rgba(21,101,192,.13)" : "rgba(21,101,192,.22)" });
   return levels;
 }
+
+/** A pointer position of a drawing tool: kept on the page, moved to the nearest grid point, kept on the page again. */
+export function gridPoint(p: Point, width: number, height: number, step: number): Point {
+  const clamp = (q: Point) => ({ x: Math.min(Math.max(q.x, 0), width), y: Math.min(Math.max(q.y, 0), height) });
+  return clamp(snapToGrid(clamp(p), step));
+}
+
+/** The top left corner of the rectangles being dragged (the smallest left and the smallest top). */
+export function dragCorner(rects: Iterable<{ origin: Point }>): Point | null {
+  let corner: Point | null = null;
+  for (const r of rects) {
+    corner = corner ? { x: Math.min(corner.x, r.origin.x), y: Math.min(corner.y, r.origin.y) } : { ...r.origin };
+  }
+  return corner;
+}
+
+export function isPresetSpacing(mm: number): boolean {
+  return GRID_STEPS.includes(mm);
+}
+
+/** A spacing typed into the menu: the number when it is a valid spacing, "empty" for no text, else "invalid". */
+export function parseSpacing(text: string): number | "empty" | "invalid" {
+  const trimmed = text.trim();
+  if (!trimmed) return "empty";
+  const mm = Number(trimmed);
+  return validSpacing(mm) ? mm : "invalid";
+}
+
+/** The overlay's CSS backgrounds: per level one set of vertical and one of horizontal 1 px lines, tiled in per cent of the page. */
+export function gridBackground(mm: number, pageWidthPt: number, pageHeightPt: number, zoom: number): { backgroundImage: string; backgroundSize: string } | null {
+  const levels = gridLevels(mm, zoom);
+  if (!levels.length || !(pageWidthPt > 0) || !(pageHeightPt > 0)) return null;
+  const images: string[] = [];
+  const sizes: string[] = [];
+  for (const level of levels) {
+    const stepPt = (level.mm * 72) / 25.4;
+    images.push(`linear-gradient(to right, ${level.color} 1px, transparent 1px)`, `linear-gradient(to bottom, ${level.color} 1px, transparent 1px)`);
+    sizes.push(`${percent(stepPt / pageWidthPt)} 100%`, `100% ${percent(stepPt / pageHeightPt)}`);
+  }
+  return { backgroundImage: images.join(", "), backgroundSize: sizes.join(", ") };
+}
+
+function percent(fraction: number): string {
+  return `${+(fraction * 100).toFixed(6)}%`;
+}
