@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { dragCorner, GRID_KEY, gridBackground, gridDragOffset, gridLevels, parseSpacing, readGrid, snapStep, snapToGrid } from "./grid";
+import { dragCorner, GRID_KEY, gridPaths, gridDragOffset, gridLevels, parseSpacing, readGrid, snapStep, snapToGrid } from "./grid";
 
 const STRONG = "rgba(21,101,192,.28)";
 const FINE = "rgba(21,101,192,.13)";
@@ -58,18 +58,21 @@ describe("grid", () => {
     expect(dragCorner([])).toBeNull();
   });
 
-  it("tiles the overlay in per cent of the page, the strong level first", () => {
-    // A4 at 5 mm: the strong 10 mm lines and the fine 5 mm lines, each vertical and horizontal.
-    const a4 = gridBackground(5, 595.28, 841.89, 1)!;
-    expect(a4.backgroundImage.split("linear-gradient").length - 1).toBe(4);
-    expect(a4.backgroundImage).toMatch(/^linear-gradient\(to right, rgba\(21,101,192,\.28\) 1px, transparent 1px\)/);
-    const sizes = a4.backgroundSize.split(", ").map((s) => s.split(" ").map(parseFloat));
+  it("draws each level's lines across the page at multiples of its spacing, the strong level first", () => {
+    // A4 at 5 mm: the strong 10 mm lines and the fine 5 mm lines.
+    const [strong, fine] = gridPaths(5, 595.28, 841.89, 2);
+    const half = 0.25; // half a screen pixel at zoom 2
     const tenMm = (10 * 72) / 25.4;
-    const fiveMm = tenMm / 2;
-    expect(sizes[0][0]).toBeCloseTo((tenMm / 595.28) * 100, 5);
-    expect(sizes[1][1]).toBeCloseTo((tenMm / 841.89) * 100, 5);
-    expect(sizes[2][0]).toBeCloseTo((fiveMm / 595.28) * 100, 5);
-    expect(sizes[3]).toEqual([100, expect.closeTo((fiveMm / 841.89) * 100, 5)]);
-    expect(gridBackground(0, 595.28, 841.89, 1)).toBeNull();
+    const lines = (d: string) => [...d.matchAll(/M([\d.]+) ([\d.]+)([VH])([\d.]+)/g)].map((m) => m.slice(1).map((v) => (v === "V" || v === "H" ? v : Number(v))));
+    const vertical = (d: string) => lines(d).filter((l) => l[2] === "V");
+    const horizontal = (d: string) => lines(d).filter((l) => l[2] === "H");
+    expect(strong.color).toBe(STRONG);
+    expect(fine.color).toBe(FINE);
+    // 210 mm wide: 22 strong lines (0 … 210 mm) and 43 fine ones; 297 mm high: 30 and 60.
+    expect([vertical(strong.d).length, horizontal(strong.d).length, vertical(fine.d).length, horizontal(fine.d).length]).toEqual([22, 30, 43, 60]);
+    expect(vertical(strong.d)[0]).toEqual([half, 0, "V", 841.89]);
+    expect(vertical(strong.d)[21]).toEqual([expect.closeTo(21 * tenMm + half, 3), 0, "V", 841.89]);
+    expect(horizontal(fine.d)[59]).toEqual([0, expect.closeTo(59 * (tenMm / 2) + half, 3), "H", 595.28]);
+    expect(gridPaths(0, 595.28, 841.89, 1)).toEqual([]);
   });
 });

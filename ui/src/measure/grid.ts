@@ -92,20 +92,31 @@ export function parseSpacing(text: string): number | "empty" | "invalid" {
   return validSpacing(mm) ? mm : "invalid";
 }
 
-/** The overlay's CSS backgrounds: per level one set of vertical and one of horizontal 1 px lines, tiled in per cent of the page. */
-export function gridBackground(mm: number, pageWidthPt: number, pageHeightPt: number, zoom: number): { backgroundImage: string; backgroundSize: string } | null {
-  const levels = gridLevels(mm, zoom);
-  if (!levels.length || !(pageWidthPt > 0) || !(pageHeightPt > 0)) return null;
-  const images: string[] = [];
-  const sizes: string[] = [];
-  for (const level of levels) {
-    const stepPt = (level.mm * 72) / 25.4;
-    images.push(`linear-gradient(to right, ${level.color} 1px, transparent 1px)`, `linear-gradient(to bottom, ${level.color} 1px, transparent 1px)`);
-    sizes.push(`${percent(stepPt / pageWidthPt)} 100%`, `100% ${percent(stepPt / pageHeightPt)}`);
-  }
-  return { backgroundImage: images.join(", "), backgroundSize: sizes.join(", ") };
+export interface GridPath {
+  color: string;
+  /** Vertical and horizontal lines across the page, in page points (the view box is the page). */
+  d: string;
 }
 
-function percent(fraction: number): string {
-  return `${+(fraction * 100).toFixed(6)}%`;
+/**
+ * The overlay's lines per level, at their exact places on the page. (Repeated background tiles sized
+ * in per cent of the page look simpler, but WebKit rounds each tile to whole pixels, so the lines
+ * drift further from the grid the points snap to with every tile across the page.)
+ */
+export function gridPaths(mm: number, pageWidthPt: number, pageHeightPt: number, zoom: number): GridPath[] {
+  if (!(pageWidthPt > 0) || !(pageHeightPt > 0)) return [];
+  return gridLevels(mm, zoom).map((level) => {
+    const stepPt = (level.mm * 72) / 25.4;
+    // A 1 px line drawn from its grid position on (half a pixel further), so the one at the page's
+    // edge shows too.
+    const half = 0.5 / zoom;
+    const parts: string[] = [];
+    for (let i = 0; i * stepPt < pageWidthPt; i++) parts.push(`M${round(i * stepPt + half)} 0V${round(pageHeightPt)}`);
+    for (let i = 0; i * stepPt < pageHeightPt; i++) parts.push(`M0 ${round(i * stepPt + half)}H${round(pageWidthPt)}`);
+    return { color: level.color, d: parts.join("") };
+  });
+}
+
+function round(v: number): number {
+  return +v.toFixed(4);
 }
