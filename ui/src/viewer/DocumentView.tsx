@@ -53,6 +53,8 @@ import { RedactionTools } from "../redaction/RedactionTools";
 import { GroupMenu, SingleMenu } from "../selection/SelectionMenus";
 import { SignatureMenu } from "../signatures/SignatureMenu";
 import { StampMenu } from "../stamps/StampMenu";
+import { GridLayer } from "../measure/GridLayer";
+import { GridMenu } from "../measure/GridMenu";
 import { useUserName } from "../stamps/userName";
 import { showToast } from "../dialogs/dialogStore";
 import type { DocumentActions } from "../documents/actions";
@@ -629,6 +631,7 @@ function LoadedView({ documentId, active, record, actions, documents, platform }
               <StampMenu documentId={documentId} userName={userName} />
               <SignatureMenu documentId={documentId} platform={platform} />
               <RedactionTools documentId={documentId} documents={documents} />
+              <GridMenu />
             </>
           }
         />
@@ -641,7 +644,7 @@ function LoadedView({ documentId, active, record, actions, documents, platform }
           {/* Over the pages, which keep their size (and the viewer its layout) underneath. */}
           {pagesMode && <PageOrganizer documentId={documentId} active={active} onDone={() => void setMode("view")} documents={documents} actions={actions} />}
           <Viewport documentId={documentId} className="tv-viewport">
-            <Scroller documentId={documentId} renderPage={(layout) => <PageCanvas documentId={documentId} layout={layout} platform={platform} />} />
+            <Scroller documentId={documentId} renderPage={(layout) => <PageCanvas documentId={documentId} layout={layout} platform={platform} annotating={mode === "annotate"} />} />
           </Viewport>
           <PointerOverlay documentId={documentId} />
           <ModeHint documentId={documentId} />
@@ -654,7 +657,7 @@ function LoadedView({ documentId, active, record, actions, documents, platform }
   );
 }
 
-function PageCanvas({ documentId, layout, platform }: { documentId: string; layout: PageLayout; platform: PlatformAdapter }) {
+function PageCanvas({ documentId, layout, platform, annotating }: { documentId: string; layout: PageLayout; platform: PlatformAdapter; annotating: boolean }) {
   const { pageIndex, width, height } = layout;
   const layerClass = useAnnotationLayerClass(documentId);
   return (
@@ -671,6 +674,7 @@ function PageCanvas({ documentId, layout, platform }: { documentId: string; layo
         <SearchLayer documentId={documentId} pageIndex={pageIndex} highlightColor="rgba(255, 213, 0, 0.35)" activeHighlightColor="rgba(255, 120, 0, 0.5)" />
         <SelectionLayer documentId={documentId} pageIndex={pageIndex} selectionMenu={(props) => <TextSelectionMenu documentId={documentId} {...props} />} />
         <RedactionLayer documentId={documentId} pageIndex={pageIndex} />
+        <GridLayer documentId={documentId} pageIndex={pageIndex} width={width} shown={annotating} />
         <AnnotationLayer
           documentId={documentId}
           pageIndex={pageIndex}

@@ -128,9 +128,4 @@ export const measure: Rows = {
     "Зайг {{min}}-{{max}} мм хооронд оруулна уу",
   ],
   "updates.snap": ["グリッドに吸着", "Snap to the grid", "Торонд наалдуулах"],
-  "updates.gridNotice": [
-    "グリッドは注釈の編集中だけ表示され、保存も印刷もされません",
-    "The grid shows only while annotating and is never saved or printed",
-    "Тор зөвхөн тэмдэглэл хийх үед харагдах бөгөөд хадгалагдаж, хэвлэгдэхгүй",
-  ],
 };
