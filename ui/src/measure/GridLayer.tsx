@@ -1,11 +1,8 @@
 // The millimetre grid over one page while annotating: an SVG layer of the page view only, so it is
 // never part of the saved or printed document.
 import { useDocumentState } from "@embedpdf/core/react";
-import { useAnnotationPlugin } from "@embedpdf/plugin-annotation/react";
-import { useEffect } from "react";
 import { useStore } from "zustand";
 import { gridPaths } from "./grid";
-import { installGridDrag, type DraggingPlugin } from "./gridDrag";
 import { measureRuntime } from "./runtime";
 
 interface Props {
@@ -20,11 +17,6 @@ interface Props {
 export function GridLayer({ documentId, pageIndex, width, shown }: Props) {
   const mm = useStore(measureRuntime.grid, (s) => s.mm);
   const page = useDocumentState(documentId)?.document?.pages[pageIndex];
-  const { plugin } = useAnnotationPlugin();
-  // The drag of selected annotations follows the grid from the first page shown on.
-  useEffect(() => {
-    if (plugin) installGridDrag(plugin as unknown as DraggingPlugin, () => measureRuntime.gridStep());
-  }, [plugin]);
   if (!shown || !page || !(mm > 0) || !(width > 0)) return null;
   const paths = gridPaths(mm, page.size.width, page.size.height, width / page.size.width);
   if (!paths.length) return null;
