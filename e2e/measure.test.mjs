@@ -156,6 +156,19 @@ describe("measuring a drawing", () => {
       await pointerActions(app, [moveTo(onPage(box, near([200, 50])))]);
       await waitFor(app, `document.querySelector('[data-testid="snap-marker"][data-kind="end"]')`, 20000, "snapping after reopening");
       await saveScreenshot(app, "measure-reopened.png");
+
+      // Calibrating measures without adding a measurement, and its tool is used once.
+      await chooseMeasureTool(app, "measureCalibrate");
+      await pointerActions(app, [...click(onPage(box, near([100, 100]))), ...click(onPage(box, near([400, 100])))]);
+      await waitFor(app, `document.querySelector('[data-testid="group-measure-main"]').getAttribute("aria-pressed") !== "true"`, 10000, "the calibrate tool off");
+      assert.equal(await app.execute(`return document.querySelectorAll('svg[data-tv-measure]').length`), 6);
+      assert.equal(await app.execute(`return window.__tvDocuments().docs[0].dirty`), false, "calibrating changed nothing");
+
+      // A click selects a measurement without changing it.
+      await pointerActions(app, click(onPage(box, [300, 100])));
+      await waitFor(app, `document.querySelector("[data-tv-menu]")`, 10000, "the selection menu");
+      await saveScreenshot(app, "measure-selected.png");
+      assert.equal(await app.execute(`return window.__tvDocuments().docs[0].dirty`), false, "selecting changed nothing");
     } catch (failure) {
       console.log("page log:", await app.execute(`return window.__tvInfo`).catch(() => null));
       throw failure;

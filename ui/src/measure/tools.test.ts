@@ -52,11 +52,15 @@ describe("distance tool", () => {
     expect(session.store.getState()).toMatchObject({ marker: null, readout: null });
   });
 
-  it("measures by two clicks and hands a calibration its length instead of committing", () => {
+  it("measures by two clicks and hands a calibration its length, after the click, instead of committing", async () => {
     const { deps, context, handler, evt } = setup(true);
     handler.onPointerDown?.({ x: 300, y: 300 }, evt({ altKey: true }), "m");
     handler.onPointerUp?.({ x: 300, y: 300 }, evt({ altKey: true }), "m");
     handler.onPointerDown?.({ x: 500, y: 300 }, evt({ altKey: true }), "m");
+    // The tool stays until the click's release has gone by, so that the release does not reach the page.
+    expect(deps.endTool).not.toHaveBeenCalled();
+    handler.onPointerUp?.({ x: 500, y: 300 }, evt({ altKey: true }), "m");
+    await flush();
     expect(deps.calibrate).toHaveBeenCalledWith("doc", 0, 200);
     expect(context.onCommit).not.toHaveBeenCalled();
     // The calibrate tool is used once: it is switched off before calibration picks the next tool.

@@ -131,6 +131,7 @@ export function distanceFactory(deps: MeasureToolDeps, calibrating: boolean): Ha
       const gesture = new DistanceGesture();
       const surface = measureSurface(deps, context, "distance", calibrating ? (value) => deps.t("company038.calibrateLive", { value }) : undefined);
       const screen = (p: Point) => ({ x: p.x * context.scale, y: p.y * context.scale });
+      let calibration: (() => void) | null = null;
       const finish = (result: GestureResult) => {
         if (!result.done) return;
         surface.clear();
@@ -140,12 +141,21 @@ export function distanceFactory(deps: MeasureToolDeps, calibrating: boolean): Ha
           if (length <= 1) return;
           const doc = surface.documentId();
           // One use: the tool goes first, so that calibration may pick the next one.
-          deps.endTool?.(doc);
-          deps.calibrate(doc, context.pageIndex, length);
+          calibration = () => {
+            deps.endTool?.(doc);
+            deps.calibrate(doc, context.pageIndex, length);
+          };
           return;
         }
         if (length < 1) return;
         surface.commit(result.points);
+      };
+      // Calibration waits for the gesture's last pointer event: with the tool ended earlier, the
+      // release and its click would reach the page's selection.
+      const calibrateAfterRelease = () => {
+        const run = calibration;
+        calibration = null;
+        if (run) setTimeout(run, 0);
       };
       return {
         onPointerDown(pos, evt) {
@@ -160,9 +170,11 @@ export function distanceFactory(deps: MeasureToolDeps, calibrating: boolean): Ha
         onPointerUp(pos, evt) {
           finish(gesture.release(surface.place(pos, evt, gesture.first), screen(pos)));
           evt.releasePointerCapture?.();
+          calibrateAfterRelease();
         },
         onPointerCancel() {
           gesture.cancel();
+          calibration = null;
           surface.clear();
         },
         onHandlerActiveEnd() {
