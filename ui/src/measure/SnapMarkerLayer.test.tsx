@@ -1,7 +1,7 @@
-import { act, cleanup, render } from "@testing-library/react";
+import { act, cleanup, render, renderHook } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { translate } from "../i18n/i18n";
-import { ToolHint } from "./MeasureDocument";
+import { ToolHint, useMeasureDocument } from "./MeasureDocument";
 import { measureRuntime } from "./runtime";
 import { SnapMarkerLayer } from "./SnapMarkerLayer";
 
@@ -56,5 +56,24 @@ describe("tool hint", () => {
       session.setReadout(readout);
     });
     expect(container.querySelector(".tv-hint")?.textContent).toContain(shown.includes(".") ? translate(shown) : shown);
+  });
+});
+
+describe("the measured document", () => {
+  it("is the shown view's document while a measure tool is active there", () => {
+    toolId = "measureArea";
+    const view = renderHook(({ active }) => useMeasureDocument("a", active), { initialProps: { active: true } });
+    expect(session.store.getState().activeDocument).toBe("a");
+    expect(measureRuntime.lastTool).toBe("measureArea");
+    view.rerender({ active: false });
+    expect(session.store.getState().activeDocument).toBeNull();
+    toolId = "measureCalibrate";
+    view.rerender({ active: true });
+    expect(session.store.getState().activeDocument).toBe("a");
+    // Calibration goes back to the last measuring tool, never to itself.
+    expect(measureRuntime.lastTool).toBe("measureArea");
+    toolId = "square";
+    view.rerender({ active: true });
+    expect(session.store.getState().activeDocument).toBeNull();
   });
 });

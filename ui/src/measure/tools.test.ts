@@ -114,6 +114,18 @@ describe("perimeter, area and angle tools", () => {
     expect(session.store.getState()).toMatchObject({ marker: null, readout: null });
   });
 
+  it("takes the marker away when the pointer leaves the page, but keeps the points", () => {
+    const { context, handler, evt, session } = setup(false, (deps) => pathFactory(deps, "perimeter"));
+    handler.onClick?.({ x: 100, y: 100 }, evt(), "m");
+    handler.onPointerMove?.({ x: 150, y: 100 }, evt(), "m");
+    expect(session.store.getState().marker).not.toBeNull();
+    handler.onPointerLeave?.({ x: 150, y: 100 }, evt(), "m");
+    expect(session.store.getState().marker).toBeNull();
+    handler.onClick?.({ x: 200, y: 150 }, evt({ altKey: true }), "m");
+    handler.onDoubleClick?.({ x: 200, y: 150 }, evt({ altKey: true }), "m");
+    expect(vi.mocked(context.onCommit).mock.calls[0][0]).toMatchObject({ vertices: [{ x: 100, y: 100 }, { x: 200, y: 150 }] });
+  });
+
   it("shows the measurement being drawn, with the pointer as its last point", () => {
     const { context, handler, evt, session } = setup(false, (deps) => pathFactory(deps, "angle"));
     handler.onClick?.({ x: 100, y: 100 }, evt({ altKey: true }), "m");

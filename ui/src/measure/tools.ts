@@ -118,6 +118,11 @@ function measureSurface(deps: MeasureToolDeps, context: Context, kind: MeasureKi
       context.onPreview(null);
       deps.session.finish();
     },
+    /** The pointer left the page: its marker goes, a measurement being drawn stays. */
+    hideMarker(): void {
+      const marker = deps.session.store.getState().marker;
+      if (marker?.pageIndex === context.pageIndex) deps.session.showMarker(null);
+    },
     commit(points: Point[]): void {
       context.onCommit(measureAnnotation(deps, kind, documentId(), context.pageIndex, points, styleOf(context)));
     },
@@ -167,6 +172,9 @@ export function distanceFactory(deps: MeasureToolDeps, calibrating: boolean): Ha
           const end = surface.place(pos, evt, gesture.first);
           if (gesture.first) surface.preview([gesture.first, end]);
         },
+        onPointerLeave() {
+          surface.hideMarker();
+        },
         onPointerUp(pos, evt) {
           finish(gesture.release(surface.place(pos, evt, gesture.first), screen(pos)));
           evt.releasePointerCapture?.();
@@ -206,6 +214,9 @@ export function pathFactory(deps: MeasureToolDeps, kind: Exclude<MeasureKind, "d
         onPointerMove(pos, evt) {
           const p = surface.place(pos, evt, last());
           if (gesture.points.length) surface.preview([...gesture.points, p]);
+        },
+        onPointerLeave() {
+          surface.hideMarker();
         },
         onDoubleClick() {
           finish(gesture.finish());
