@@ -64,7 +64,9 @@ function styleOf(context: Context): ToolStyle {
 export function measureAnnotation(deps: MeasureToolDeps, kind: MeasureKind, documentId: string, pageIndex: number, points: Point[], style: ToolStyle): MeasuredObject {
   const data = newMeasureData(kind, deps.scaleOf(documentId, pageIndex), deps.prefs());
   const built = buildMeasurement(data, points, style.strokeWidth, deps.t);
-  const shape = kind === "distance" ? { linePoints: { start: points[0], end: points[1] }, lineEndings: { start: PdfAnnotationLineEnding.None, end: PdfAnnotationLineEnding.None } } : { vertices: points };
+  const endings = { start: PdfAnnotationLineEnding.None, end: PdfAnnotationLineEnding.None };
+  const shape =
+    kind === "distance" ? { linePoints: { start: points[0], end: points[1] }, lineEndings: endings } : kind === "area" ? { vertices: points } : { vertices: points, lineEndings: endings };
   return {
     type: SUBTYPE[kind],
     id: uuidV4(),
@@ -72,7 +74,6 @@ export function measureAnnotation(deps: MeasureToolDeps, kind: MeasureKind, docu
     created: new Date(),
     rect: { origin: { x: built.rect.x, y: built.rect.y }, size: { width: built.rect.width, height: built.rect.height } },
     ...shape,
-    ...(kind === "distance" ? {} : { lineEndings: { start: PdfAnnotationLineEnding.None, end: PdfAnnotationLineEnding.None } }),
     strokeColor: style.strokeColor,
     color: style.strokeColor,
     strokeWidth: style.strokeWidth,
