@@ -1,8 +1,7 @@
 // A vector drawing for measuring (lines and a rectangle drawn with path operators at known places, in
 // points from the page's top left, as the page geometry answers them), and the pointer on a page.
-import { execFileSync } from "node:child_process";
 import fs from "node:fs";
-import { waitFor } from "./documents.mjs";
+import { savedAnnotations, settledPage as settled } from "./pages.mjs";
 
 export const SHEET = { width: 595, height: 842 };
 
@@ -44,37 +43,10 @@ export function writeDrawingPdf(file, drawing) {
   return file;
 }
 
-// The annotation dictionaries of a file, read with qpdf: subtype, rectangle, extra data (EPDFCustom)
-// and the dictionary itself.
-export function savedAnnotations(file) {
-  const json = JSON.parse(execFileSync("qpdf", ["--json=2", "--json-key=qpdf", file], { maxBuffer: 64 << 20 }).toString());
-  return Object.values(json.qpdf[1])
-    .map((o) => o.value)
-    .filter((v) => v && typeof v === "object" && v["/Type"] === "/Annot")
-    .map((v) => {
-      const raw = v["/EPDFCustom"];
-      let custom = {};
-      if (typeof raw === "string" && raw.startsWith("u:") && raw.length > 2) custom = JSON.parse(raw.slice(2));
-      if (typeof raw === "string" && raw.startsWith("b:feff")) custom = JSON.parse(Buffer.from(raw.slice(6), "hex").swap16().toString("utf16le"));
-      return { subtype: v["/Subtype"], rect: v["/Rect"], custom, dict: v };
-    });
-}
+export { savedAnnotations };
 
-// A page of the document in the window, once its layout has settled: its box in viewport pixels and
-// the zoom (page points to pixels).
-export async function settledPage(app, id, pageIndex = 0, pageWidth = SHEET.width) {
-  const box = await waitFor(
-    app,
-    `(() => { const p = document.querySelector('.tv-page[data-tv-document-id="${id}"][data-page-index="${pageIndex}"]');
-      if (!p) return null; const r = p.getBoundingClientRect();
-      const key = [r.left, r.top, r.width].join(","); const same = window.__tvPageKey === key; window.__tvPageKey = key;
-      window.__tvPageSteady = same ? (window.__tvPageSteady || 0) + 1 : 0;
-      return window.__tvPageSteady >= 5 && r.top >= 0 && r.bottom <= innerHeight + 1 ? { x: r.left, y: r.top, w: r.width, h: r.height } : null; })()`,
-    10000,
-    `page ${pageIndex} in view and settled`,
-  );
-  return { ...box, scale: box.w / pageWidth };
-}
+// The drawing's page in the window, once its layout has settled.
+export const settledPage = (app, id, pageIndex = 0, pageWidth = SHEET.width) => settled(app, id, pageIndex, pageWidth);
 
 // Page points to viewport pixels.
 export const onPage = (box, [x, y]) => [Math.round(box.x + x * box.scale), Math.round(box.y + y * box.scale)];
