@@ -6,28 +6,13 @@
 // exporting the bytes, reading the lines and indexing them. Each round in a fresh window.
 // Run: e2e/bench.sh [build folder]
 import { execFileSync } from "node:child_process";
-import fs from "node:fs";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
 import { launch } from "./lib/app.mjs";
+import { corpus, usableFiles } from "./lib/corpus.mjs";
 import { openThroughDialog, saveScreenshot, waitFor, waitForPage } from "./lib/documents.mjs";
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
-const corpus = path.resolve(process.env.TAVLENDO_CORPUS ?? path.join(root, "..", "shared", "corpus"));
 const ROUNDS = 5;
 const EN = { LANGUAGE: "en_US" };
-
-// Files that open without a password and that qpdf reads cleanly or repairs, with their page counts.
-function usableFiles() {
-  const [header, ...lines] = fs.readFileSync(path.join(corpus, "manifest.tsv"), "utf8").trim().split("\n");
-  const columns = header.split("\t");
-  const at = (name) => columns.indexOf(name);
-  return lines
-    .map((line) => line.split("\t"))
-    .filter((f) => /^[0-9]{1,5}$/.test(f[at("qpdf_pages")]) && Number(f[at("qpdf_pages")]) > 0)
-    .filter((f) => ["0", "3"].includes(f[at("qpdf_check")]) && f[at("encrypted")] !== "user-password")
-    .map((f) => ({ file: path.join(corpus, f[at("path")]), pages: Number(f[at("qpdf_pages")]) }));
-}
 
 // Segment counts of every page of a file (-1 where the page could not be read), and on request the
 // page's segments themselves, from page_geometry called in the page as the measure tools call it.
