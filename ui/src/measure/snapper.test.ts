@@ -63,6 +63,17 @@ describe("LineSnapper's index", () => {
     expect(snapper.snap({ x: 12, y: 12 }, 2)).toMatchObject({ x: expect.closeTo(13.4), y: expect.closeTo(13.4) });
   });
 
+  it.each([
+    ["along a cell edge", [16, 0, 16, 40] as Seg, { x: 15.5, y: 20 }],
+    ["on the edge of the searched square", [40, 0, 40, 40] as Seg, { x: 37, y: 20 }],
+    ["drawn right to left and upward", [60, 33, 2, 31] as Seg, { x: 30, y: 30 }],
+    ["steep, nearly vertical", [47.999, 0, 48.001, 64] as Seg, { x: 47, y: 50 }],
+    ["of no length", [31.99, 31.99, 31.99, 31.99] as Seg, { x: 33, y: 33 }],
+    ["at negative coordinates", [-40, -3, -20, -3] as Seg, { x: -30, y: -1 }],
+  ])("finds a segment %s", (_, segment, p) => {
+    expect(build([segment]).near(p, 3).map((n) => n.index)).toEqual([0]);
+  });
+
   it("leaves out coordinates far off any page without hanging", () => {
     const snapper = build([
       [1e30, 1e30, 2e30, 3e30],
