@@ -57,7 +57,7 @@ export class LineSnapper {
   /**
    * Lists segment s in every cell it touches, column by column, so that the cells covering any square
    * hold every segment that passes through it, however short the piece inside a cell is. Cells outside
-   * the key's range (±65,000 pt and more) are left out.
+   * the key's range (below −65,536 pt or from 196,608 pt on) are left out.
    */
   private list(s: number): void {
     const g = this.segments;
