@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import { drawing, flatbushIndex, flatbushNear, queriesNear } from "../../bench/drawing";
 import { LineSnapper } from "./snapper";
 
 type Seg = [number, number, number, number];
@@ -51,5 +52,50 @@ describe("LineSnapper", () => {
     ];
     expect(build(lines(58)).snap({ x: 0, y: 0 }, 10)?.kind).toBe("intersection");
     expect(build(lines(60)).snap({ x: 0, y: 0 }, 10)?.kind).toBe("mid");
+  });
+});
+
+describe("LineSnapper's index", () => {
+  it("finds a line that only grazes the corner of the searched cell", () => {
+    // the diagonal passes 1.98 pt from the pointer, with under 4 pt of it inside the 16 pt cell around it
+    const snapper = build([[0, 26.8, 26.8, 0]]);
+    expect(snapper.near({ x: 12, y: 12 }, 2).map((n) => n.index)).toEqual([0]);
+    expect(snapper.snap({ x: 12, y: 12 }, 2)).toMatchObject({ x: expect.closeTo(13.4), y: expect.closeTo(13.4) });
+  });
+
+  it.each([
+    ["along a cell edge", [16, 0, 16, 40] as Seg, { x: 15.5, y: 20 }],
+    ["on the edge of the searched square", [40, 0, 40, 40] as Seg, { x: 37, y: 20 }],
+    ["drawn right to left and upward", [60, 33, 2, 31] as Seg, { x: 30, y: 30 }],
+    ["steep, nearly vertical", [47.999, 0, 48.001, 64] as Seg, { x: 47, y: 50 }],
+    ["of no length", [31.99, 31.99, 31.99, 31.99] as Seg, { x: 33, y: 33 }],
+    ["at negative coordinates", [-40, -3, -20, -3] as Seg, { x: -30, y: -1 }],
+  ])("finds a segment %s", (_, segment, p) => {
+    expect(build([segment]).near(p, 3).map((n) => n.index)).toEqual([0]);
+  });
+
+  it("leaves out coordinates far off any page without hanging", () => {
+    const snapper = build([
+      [1e30, 1e30, 2e30, 3e30],
+      [Number.NaN, 0, 10, 10],
+      [0, 0, 100, 100],
+      [-1e6, 5, 1e6, 5],
+    ]);
+    expect(snapper.near({ x: 50, y: 52 }, 3).map((n) => n.index)).toEqual([2]);
+    expect(snapper.near({ x: 20, y: 4 }, 3).map((n) => n.index)).toEqual([3]);
+  });
+
+  describe("on a generated A1 drawing of 150,000 segments", () => {
+    const segments = drawing(150_000);
+    const snapper = new LineSnapper(segments);
+    const tree = flatbushIndex(segments);
+    const points = queriesNear(segments, 2_000);
+    const ids = (list: { index: number }[]) => list.map((n) => n.index).sort((a, b) => a - b);
+
+    it.each([1, 2.5, 5, 10, 20])("finds the same segments within %s pt as an R-tree over their boxes", (r) => {
+      const differing = points.filter((p) => ids(snapper.near(p, r)).join() !== ids(flatbushNear(tree, segments, p, r)).join());
+      expect(differing).toEqual([]);
+      expect(points.filter((p) => snapper.near(p, r).length > 0).length).toBeGreaterThan(points.length / 2);
+    });
   });
 });

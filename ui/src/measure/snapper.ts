@@ -11,13 +11,33 @@ export interface SnapHit {
 }
 
 const CELL = 16;
-const SAMPLE = 8;
+const CELL_MIN = -4096;
+const CELL_MAX = 16384 - 4096 - 1;
+const EDGE = 1e-3;
 const PRIORITY: Record<SnapKind, number> = { end: 0, intersection: 1, mid: 2, on: 3 };
 const MAX_CROSSED = 60;
 const STAMP_LIMIT = 4294967295;
 
 function cellKey(cx: number, cy: number): number {
   return (cx + 4096) * 16384 + (cy + 4096);
+}
+
+/** Where along segment s of a packed x1 y1 x2 y2 list the closest point to (px, py) lies, 0 to 1. */
+function closestAt(g: Float32Array, s: number, px: number, py: number): number {
+  const x1 = g[s * 4];
+  const y1 = g[s * 4 + 1];
+  const dx = g[s * 4 + 2] - x1;
+  const dy = g[s * 4 + 3] - y1;
+  const len2 = dx * dx + dy * dy;
+  return len2 > 0 ? Math.max(0, Math.min(1, ((px - x1) * dx + (py - y1) * dy) / len2)) : 0;
+}
+
+/** Distance from (px, py) to the closest point of segment s of a packed x1 y1 x2 y2 list. */
+export function segmentDistance(g: Float32Array, s: number, px: number, py: number): number {
+  const t = closestAt(g, s, px, py);
+  const x1 = g[s * 4];
+  const y1 = g[s * 4 + 1];
+  return Math.hypot(px - (x1 + (g[s * 4 + 2] - x1) * t), py - (y1 + (g[s * 4 + 3] - y1) * t));
 }
 
 export class LineSnapper {
@@ -31,22 +51,40 @@ export class LineSnapper {
     this.segments = segments;
     const count = Math.floor(segments.length / 4);
     this.stamps = new Uint32Array(count);
-    for (let s = 0; s < count; s++) {
-      const x1 = segments[s * 4];
-      const y1 = segments[s * 4 + 1];
-      const x2 = segments[s * 4 + 2];
-      const y2 = segments[s * 4 + 3];
-      const c = Math.max(1, Math.ceil(Math.hypot(x2 - x1, y2 - y1) / SAMPLE));
-      let last = Number.NaN;
-      for (let i = 0; i <= c; i++) {
-        const t = i / c;
-        const key = cellKey(Math.floor((x1 + (x2 - x1) * t) / CELL), Math.floor((y1 + (y2 - y1) * t) / CELL));
-        if (key === last || !Number.isFinite(key)) continue;
-        last = key;
+    for (let s = 0; s < count; s++) this.list(s);
+  }
+
+  /**
+   * Lists segment s in every cell it touches, column by column, so that the cells covering any square
+   * hold every segment that passes through it, however short the piece inside a cell is. Cells outside
+   * the key's range (below −65,536 pt or from 196,608 pt on) are left out.
+   */
+  private list(s: number): void {
+    const g = this.segments;
+    const left = g[s * 4] <= g[s * 4 + 2] ? s * 4 : s * 4 + 2;
+    const right = left === s * 4 ? s * 4 + 2 : s * 4;
+    const ax = g[left];
+    const ay = g[left + 1];
+    const bx = g[right];
+    const by = g[right + 1];
+    const slope = bx > ax ? (by - ay) / (bx - ax) : 0;
+    const first = Math.max(CELL_MIN, Math.floor(ax / CELL));
+    const last = Math.min(CELL_MAX, Math.floor(bx / CELL));
+    for (let cx = first; cx <= last; cx++) {
+      let ya = ay;
+      let yb = by;
+      if (bx > ax) {
+        ya = ay + (Math.max(ax, cx * CELL) - ax) * slope;
+        yb = ay + (Math.min(bx, (cx + 1) * CELL) - ax) * slope;
+      }
+      // the margin keeps a rounding error in ya or yb from dropping a cell the segment only grazes
+      const top = Math.max(CELL_MIN, Math.floor((Math.min(ya, yb) - EDGE) / CELL));
+      const bottom = Math.min(CELL_MAX, Math.floor((Math.max(ya, yb) + EDGE) / CELL));
+      for (let cy = top; cy <= bottom; cy++) {
+        const key = cellKey(cx, cy);
         const list = this.cells.get(key);
-        if (list) {
-          if (list[list.length - 1] !== s) list.push(s);
-        } else this.cells.set(key, [s]);
+        if (list) list.push(s);
+        else this.cells.set(key, [s]);
       }
     }
   }
@@ -55,17 +93,10 @@ export class LineSnapper {
     return this.stamps.length;
   }
 
-  private closest(s: number, p: Point): { x: number; y: number; d: number } {
+  private closest(s: number, p: Point): { x: number; y: number } {
     const g = this.segments;
-    const x1 = g[s * 4];
-    const y1 = g[s * 4 + 1];
-    const dx = g[s * 4 + 2] - x1;
-    const dy = g[s * 4 + 3] - y1;
-    const len2 = dx * dx + dy * dy;
-    const t = len2 > 0 ? Math.max(0, Math.min(1, ((p.x - x1) * dx + (p.y - y1) * dy) / len2)) : 0;
-    const x = x1 + dx * t;
-    const y = y1 + dy * t;
-    return { x, y, d: Math.hypot(p.x - x, p.y - y) };
+    const t = closestAt(g, s, p.x, p.y);
+    return { x: g[s * 4] + (g[s * 4 + 2] - g[s * 4]) * t, y: g[s * 4 + 1] + (g[s * 4 + 3] - g[s * 4 + 1]) * t };
   }
 
   /** Every segment whose closest point lies within r of p, each once, with that distance. */
@@ -87,7 +118,7 @@ export class LineSnapper {
         for (const s of list) {
           if (this.stamps[s] === stamp) continue;
           this.stamps[s] = stamp;
-          const d = this.closest(s, p).d;
+          const d = segmentDistance(this.segments, s, p.x, p.y);
           if (d <= r) found.push({ index: s, distance: d });
         }
       }
