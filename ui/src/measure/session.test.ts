@@ -27,6 +27,15 @@ describe("measure session", () => {
     expect(fetch).toHaveBeenCalledTimes(2);
   });
 
+  it("shows the waiting pointer's snap point as soon as the page's lines arrive", async () => {
+    const { s } = session();
+    s.setActiveDocument("a");
+    expect(s.geometry("a", 0)).toBe("loading");
+    s.showMarker({ documentId: "a", pageIndex: 0, hit: null, loading: true, probe: { x: 9, y: 1, radius: 5 } });
+    await flush();
+    expect(s.store.getState().marker).toMatchObject({ loading: false, hit: { x: 10, y: 0, kind: "end" } });
+  });
+
   it("labels the marker by its snap kind and clears marker and readout when a measurement ends", () => {
     const { s } = session();
     s.setActiveDocument("a");

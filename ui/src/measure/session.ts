@@ -11,6 +11,9 @@ export interface SnapMarker {
   pageIndex: number;
   hit: SnapHit | null;
   loading: boolean;
+  /** While the page's lines load: where the pointer is and the snap radius, in page points, so the
+   * marker can show its point as soon as the lines arrive, without waiting for the next move. */
+  probe?: { x: number; y: number; radius: number };
 }
 
 export interface MeasureSessionState {
@@ -54,7 +57,10 @@ export class MeasureSession {
 
   private pageLoaded(documentId: string, pageIndex: number): void {
     const marker = this.store.getState().marker;
-    if (marker && marker.documentId === documentId && marker.pageIndex === pageIndex && marker.loading) this.store.setState({ marker: { ...marker, loading: false } });
+    if (!marker || marker.documentId !== documentId || marker.pageIndex !== pageIndex || !marker.loading) return;
+    const geometry = this.caches.get(documentId)?.lookup(pageIndex);
+    const hit = marker.probe && geometry && typeof geometry === "object" ? geometry.snap(marker.probe, marker.probe.radius) : null;
+    this.store.setState({ marker: { documentId, pageIndex, hit, loading: false } });
   }
 
   /** The document reloaded or closed: its lines are read again when next needed. */

@@ -15,7 +15,8 @@ import { patching, type AnnotationTool, type HandlerContext, type HandlerFactory
 import { toolScore } from "../annotations/tools";
 import { remeasured } from "./MeasureView";
 import { buildMeasurement, newMeasureData, type Translate } from "./measurement";
-import { DistanceGesture, PathGesture, placePoint, type GestureResult } from "./pointer";
+import { clampToPage } from "../annotations/own/pointer";
+import { DistanceGesture, PathGesture, placePoint, SNAP_PX, type GestureResult } from "./pointer";
 import type { MeasurePrefs } from "./scales";
 import type { MeasureSession } from "./session";
 import { MEASURE_COLOR, pathLength, type MeasureKind, type MeasureScale, type Point } from "./values";
@@ -107,7 +108,8 @@ function measureSurface(deps: MeasureToolDeps, context: Context, kind: MeasureKi
         last,
         gridStep: deps.gridStep(),
       });
-      deps.session.showMarker({ documentId: doc, pageIndex: context.pageIndex, hit: placed.hit, loading: placed.loading });
+      const probe = placed.loading ? { ...clampToPage(pos, context.pageSize.width, context.pageSize.height), radius: SNAP_PX / context.scale } : undefined;
+      deps.session.showMarker({ documentId: doc, pageIndex: context.pageIndex, hit: placed.hit, loading: placed.loading, probe });
       return placed.point;
     },
     preview(points: Point[]): void {
