@@ -26,6 +26,10 @@ import { showToast } from "../dialogs/dialogStore";
 import { LINE_ENDINGS } from "../annotations/styles";
 import { toolDefaults, UNSTORED_TOOLS } from "../annotations/toolDefaults";
 import { useT } from "../i18n/i18n";
+import { isMeasurement } from "../measure/MeasureView";
+import { measurePatch, panelSummary, strokeOf, unitControlOf, type MeasureChange } from "../measure/panel";
+import { AREA_SIGNS, LABEL_FONT_SIZES, STROKE_WIDTHS, type AreaUnit, type LengthUnit } from "../measure/values";
+import { measureDataOf } from "../annotations/extraData";
 import type { PlatformAdapter } from "../platform/types";
 import {
   ALIGN_MIN,
@@ -292,6 +296,19 @@ export function SingleMenu({ documentId, props, platform }: { documentId: string
   const change = (patch: Record<string, unknown>) => applyChange(annotation, documentId, object, patch);
   const width = displayedWidth(a);
   const centre = (axis: Axis) => moveAnnotations(annotation, documentId, [{ object, offset: centreOffset([object.rect as Box], page, axis) }]);
+  if (isMeasurement(object)) {
+    return (
+      <MenuFrame wrapper={menuWrapperProps} testId="annot-menu">
+        <MeasurePanel
+          object={object}
+          contentLocked={context.contentLocked}
+          structurallyLocked={locked}
+          onChange={(c) => change(measurePatch(object, c))}
+          onDelete={() => annotation.forDocument(documentId).deleteAnnotation(object.pageIndex, object.id)}
+        />
+      </MenuFrame>
+    );
+  }
   return (
     <MenuFrame wrapper={menuWrapperProps} testId="annot-menu">
       {hasCommentField(a) && <CommentField key={object.id} annotation={annotation} documentId={documentId} object={object} note={kind === "note"} />}
@@ -379,6 +396,100 @@ export function SingleMenu({ documentId, props, platform }: { documentId: string
   );
 }
 
+const LENGTH_UNITS: LengthUnit[] = ["mm", "cm", "m"];
+const AREA_UNITS: AreaUnit[] = ["m2", "cm2", "mm2"];
+
+const withCurrent = (values: readonly number[], current: number) => [...new Set([...values, current])].sort((x, y) => x - y);
+
+// A selected measurement: what it measures and, unless its contents are locked, its look and unit.
+function MeasurePanel(props: { object: PdfAnnotationObject; contentLocked: boolean; structurallyLocked: boolean; onChange: (c: MeasureChange) => void; onDelete: () => void }) {
+  const { object, contentLocked, structurallyLocked, onChange, onDelete } = props;
+  const t = useT();
+  const data = measureDataOf(object)!;
+  const summary = panelSummary(data, t);
+  const width = (object as { strokeWidth?: number }).strokeWidth ?? 1;
+  const fs = data.fs ?? 10;
+  const unitControl = unitControlOf(summary.kind);
+  return (
+    <div className="tv-measure-panel" data-testid="measure-panel" data-kind={summary.kind}>
+      <div className="tv-annot-row">
+        <span className="tv-annot-caption">{summary.name}</span>
+        <strong data-testid="measure-panel-value">{summary.value}</strong>
+        {summary.scaleSuffix && <span className="tv-annot-caption">{summary.scaleSuffix}</span>}
+      </div>
+      {!contentLocked && (
+        <>
+          <ColourRow current={strokeOf(object)} onPick={(c) => onChange({ colour: c })} />
+          <div className="tv-annot-row">
+            <select
+              className="tv-field tv-annot-select"
+              title={t("company038.strokeWidth")}
+              aria-label={t("company038.strokeWidth")}
+              value={width}
+              data-testid="annot-width"
+              onChange={(e) => onChange({ strokeWidth: Number(e.target.value) })}
+            >
+              {withCurrent(STROKE_WIDTHS, width).map((w) => (
+                <option key={w} value={w}>{`${w} pt`}</option>
+              ))}
+            </select>
+            <select
+              className="tv-field tv-annot-select"
+              title={t("company038.fontSize")}
+              aria-label={t("company038.fontSize")}
+              value={fs}
+              data-testid="measure-panel-font-size"
+              onChange={(e) => onChange({ tvMeasure: { fs: Number(e.target.value) } })}
+            >
+              {withCurrent(LABEL_FONT_SIZES, fs).map((n) => (
+                <option key={n} value={n}>{`${n} pt`}</option>
+              ))}
+            </select>
+            {unitControl === "length" && (
+              <select
+                className="tv-field tv-annot-select"
+                title={t("company038.lengthUnit")}
+                aria-label={t("company038.lengthUnit")}
+                value={data.unit ?? "mm"}
+                data-testid="measure-panel-unit"
+                onChange={(e) => onChange({ tvMeasure: { unit: e.target.value } })}
+              >
+                {LENGTH_UNITS.map((u) => (
+                  <option key={u} value={u}>
+                    {u}
+                  </option>
+                ))}
+              </select>
+            )}
+            {unitControl === "area" && (
+              <select
+                className="tv-field tv-annot-select"
+                title={t("company038.areaUnit")}
+                aria-label={t("company038.areaUnit")}
+                value={data.areaUnit ?? "m2"}
+                data-testid="measure-panel-unit"
+                onChange={(e) => onChange({ tvMeasure: { areaUnit: e.target.value } })}
+              >
+                {AREA_UNITS.map((u) => (
+                  <option key={u} value={u}>
+                    {AREA_SIGNS[u]}
+                  </option>
+                ))}
+              </select>
+            )}
+          </div>
+        </>
+      )}
+      <div className="tv-annot-row">
+        <span className="tv-annot-spacer" />
+        <button className="tv-menu-button" title="削除（Delete）" disabled={structurallyLocked} onClick={onDelete} data-testid="annot-delete">
+          <Trash2 size={14} aria-hidden="true" />
+          削除
+        </button>
+      </div>
+    </div>
+  );
+}
 
 function LineRow({ object, onChange }: { object: PdfAnnotationObject; onChange: (patch: Record<string, unknown>) => void }) {
   const t = useT();
