@@ -41,6 +41,8 @@ import {
 import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
 import { useStore } from "zustand";
 import { OwnKinds, useAnnotationLayerClass } from "../annotations/own/OwnKinds";
+import { ToolHint, useMeasureDocument } from "../measure/MeasureDocument";
+import { SnapMarkerLayer } from "../measure/SnapMarkerLayer";
 import { ownRenderers } from "../annotations/own/renderers";
 import { stepUnderline, underlineSegments, unionRect } from "../annotations/own/underline";
 import { useViewClipboard, type PasteTarget } from "../clipboard/useViewClipboard";
@@ -310,6 +312,7 @@ function LoadedView({ documentId, active, record, actions, documents, platform }
   const docState = useDocumentState(documentId);
   const userName = useUserName(platform);
   useModeRules(documentId, active);
+  useMeasureDocument(documentId, active);
   // Pastes go onto the current page, at the centre of its visible part.
   const pasteTarget = useCallback((): PasteTarget | null => {
     const pageIndex = Math.max(0, currentPage - 1);
@@ -637,7 +640,7 @@ function LoadedView({ documentId, active, record, actions, documents, platform }
       <div className="tv-docbody">
         {panel.open && <SidePanel record={record} history={versionDeps} thumbnailSlots={clipSlots} />}
         <div className="tv-pages" ref={pagesRef}>
-          {toolActive && <div className="tv-hint">{t("viewer.escapeSelect")}</div>}
+          {toolActive && <ToolHint documentId={documentId} />}
           {/* Over the pages, which keep their size (and the viewer its layout) underneath. */}
           {pagesMode && <PageOrganizer documentId={documentId} active={active} onDone={() => void setMode("view")} documents={documents} actions={actions} />}
           <Viewport documentId={documentId} className="tv-viewport">
@@ -679,6 +682,7 @@ function PageCanvas({ documentId, layout, platform }: { documentId: string; layo
           selectionMenu={(props) => <SingleMenu documentId={documentId} props={props} platform={platform} />}
           groupSelectionMenu={(props) => <GroupMenu documentId={documentId} props={props} />}
         />
+        <SnapMarkerLayer documentId={documentId} pageIndex={pageIndex} />
         <SnapshotLayer documentId={documentId} pageIndex={pageIndex} width={width} height={height} platform={platform} />
       </PagePointerProvider>
     </div>

@@ -35,6 +35,16 @@ export const measure: Rows = {
     "Бодит урт нь мэдэгдэх шугамын хоёр үзүүрийг дарж эсвэл чирнэ",
   ],
   "company038.calibrateLive": ["校正: {{value}}", "Calibrate: {{value}}", "Тохируулга: {{value}}"],
+  "company038.measureHint": [
+    "計測中（Shiftで45°、Altで吸着なし）",
+    "measuring (Shift for 45°, Alt without snapping)",
+    "хэмжиж байна (Shift 45°, Alt наалдуулахгүй)",
+  ],
+  "company038.snapHelp": [
+    "図面の端点・交点・中点・線上に吸着します（Altで吸着なし、Escで選択に戻ります）",
+    "Points snap to the drawing's ends, intersections, midpoints and lines (Alt without snapping, Esc to go back to selecting)",
+    "Цэг зургийн төгсгөл, огтлолцол, дунд цэг, шугамд наалдана (Alt наалдуулахгүй, Esc сонгох руу буцна)",
+  ],
   "company038.scale": ["縮尺", "Scale", "Масштаб"],
   "company038.scaleUnset": ["未設定", "Not set", "Тохируулаагүй"],
   "company038.scaleSelect": ["このページの縮尺を選びます", "Choose the scale of this page", "Энэ хуудасны масштабыг сонгоно"],
