@@ -103,9 +103,10 @@ async function measureLine(app, id, [x0, x1, y]) {
     if (await app.execute(`return Boolean(${snapped})`)) break;
     if (i > 200) throw new Error("the pointer never snapped to the line's start");
   }
-  await app.performActions([{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [{ type: "pointerDown", button: 0 }, move((ax + bx) / 2, (ay + by) / 2), move(bx, by)] }]);
+  await app.performActions([{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [move(ax, ay, 0), { type: "pointerDown", button: 0 }, move((ax + bx) / 2, (ay + by) / 2), move(bx, by)] }]);
   await waitFor(app, snapped, 10000, "the pointer snapped to the line's end");
-  await pointer(app, [{ type: "pointerUp", button: 0 }]);
+  // Releasing the actions forgets the pointer's place: the release goes where the pointer is.
+  await pointer(app, [move(bx, by, 0), { type: "pointerUp", button: 0 }]);
 }
 
 function labels(app) {
