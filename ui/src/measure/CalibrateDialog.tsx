@@ -1,8 +1,9 @@
 // Asks the real length of the line just measured with the calibrate tool; an answer that is not a
 // length shows the error under the input and keeps the dialog open.
 import "./measure.css";
-import { useId, useState, type KeyboardEvent } from "react";
+import { useId, useState } from "react";
 import { useT } from "../i18n/i18n";
+import { dialogKeys } from "./dialogKeys";
 import { calibrationScale } from "./calibration";
 import type { LengthUnit, MeasureScale } from "./values";
 
@@ -24,16 +25,8 @@ export function CalibrateDialog({ pageIndex, lengthPt, unit, onConfirm, onCancel
     if (scale) onConfirm(scale);
     else setInvalid(true);
   };
-  const onKeyDown = (event: KeyboardEvent) => {
-    if (event.nativeEvent.isComposing || event.keyCode === 229) return;
-    if (event.key === "Escape") {
-      event.preventDefault();
-      onCancel();
-    } else if (event.key === "Enter" && (event.target as HTMLElement).tagName === "INPUT") {
-      event.preventDefault();
-      confirm();
-    }
-  };
+  const onKeyDown = dialogKeys(confirm, onCancel);
+
   return (
     <div className="tv-dialog-backdrop" data-modal="" onKeyDown={onKeyDown}>
       <div className="tv-dialog" role="dialog" aria-modal="true" aria-labelledby={`${id}-title`} data-testid="calibrate-dialog">

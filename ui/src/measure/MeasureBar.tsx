@@ -16,10 +16,8 @@ import { CalibrateDialog } from "./CalibrateDialog";
 import { measureRuntime } from "./runtime";
 import { ScaleDialog } from "./ScaleDialog";
 import type { ScaleChoice } from "./scaleDialog";
-import { AREA_SIGNS, LABEL_FONT_SIZES, MEASURE_COLOR, STROKE_WIDTHS, type AreaUnit, type LengthUnit } from "./values";
-
-const LENGTH_UNITS: LengthUnit[] = ["mm", "cm", "m"];
-const AREA_UNITS: AreaUnit[] = ["m2", "cm2", "mm2"];
+import { AreaUnitSelect, LengthUnitSelect } from "./UnitSelect";
+import { LABEL_FONT_SIZES, MEASURE_COLOR, STROKE_WIDTHS } from "./values";
 
 type Style = Record<string, unknown>;
 
@@ -109,34 +107,8 @@ export function MeasureBar({ documentId, toolId, defaults, onChange, activate }:
       </button>
       <span className="tv-separator" />
       <span className="tv-caption">{t("company038.unit")}</span>
-      <select
-        className="tv-field tv-style-select"
-        title={t("company038.lengthUnit")}
-        aria-label={t("company038.lengthUnit")}
-        value={prefs.unit}
-        onChange={(e) => measureRuntime.setPrefs({ unit: e.target.value as LengthUnit })}
-        data-testid="measure-unit"
-      >
-        {LENGTH_UNITS.map((u) => (
-          <option key={u} value={u}>
-            {u}
-          </option>
-        ))}
-      </select>
-      <select
-        className="tv-field tv-style-select"
-        title={t("company038.areaUnit")}
-        aria-label={t("company038.areaUnit")}
-        value={prefs.areaUnit}
-        onChange={(e) => measureRuntime.setPrefs({ areaUnit: e.target.value as AreaUnit })}
-        data-testid="measure-area-unit"
-      >
-        {AREA_UNITS.map((u) => (
-          <option key={u} value={u}>
-            {AREA_SIGNS[u]}
-          </option>
-        ))}
-      </select>
+      <LengthUnitSelect className="tv-field tv-style-select" value={prefs.unit} onPick={(unit) => measureRuntime.setPrefs({ unit })} testId="measure-unit" />
+      <AreaUnitSelect className="tv-field tv-style-select" value={prefs.areaUnit} onPick={(areaUnit) => measureRuntime.setPrefs({ areaUnit })} testId="measure-area-unit" />
       <button
         type="button"
         className="tv-menu-button"

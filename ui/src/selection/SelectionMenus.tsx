@@ -28,7 +28,8 @@ import { toolDefaults, UNSTORED_TOOLS } from "../annotations/toolDefaults";
 import { useT } from "../i18n/i18n";
 import { isMeasurement } from "../measure/MeasureView";
 import { measurePatch, panelSummary, strokeOf, unitControlOf, type MeasureChange } from "../measure/panel";
-import { AREA_SIGNS, LABEL_FONT_SIZES, STROKE_WIDTHS, type AreaUnit, type LengthUnit } from "../measure/values";
+import { AreaUnitSelect, LengthUnitSelect } from "../measure/UnitSelect";
+import { LABEL_FONT_SIZES, STROKE_WIDTHS } from "../measure/values";
 import { measureDataOf } from "../annotations/extraData";
 import type { PlatformAdapter } from "../platform/types";
 import {
@@ -396,10 +397,18 @@ export function SingleMenu({ documentId, props, platform }: { documentId: string
   );
 }
 
-const LENGTH_UNITS: LengthUnit[] = ["mm", "cm", "m"];
-const AREA_UNITS: AreaUnit[] = ["m2", "cm2", "mm2"];
-
-const withCurrent = (values: readonly number[], current: number) => [...new Set([...values, current])].sort((x, y) => x - y);
+// Sizes in points, the current one among them.
+function PointSelect({ values, current, label, testId, onPick }: { values: readonly number[]; current: number; label: string; testId: string; onPick: (v: number) => void }) {
+  return (
+    <select className="tv-field tv-annot-select" title={label} aria-label={label} value={current} data-testid={testId} onChange={(e) => onPick(Number(e.target.value))}>
+      {[...new Set([...values, current])]
+        .sort((x, y) => x - y)
+        .map((v) => (
+          <option key={v} value={v}>{`${v} pt`}</option>
+        ))}
+    </select>
+  );
+}
 
 // A selected measurement: what it measures and, unless its contents are locked, its look and unit.
 function MeasurePanel(props: { object: PdfAnnotationObject; contentLocked: boolean; structurallyLocked: boolean; onChange: (c: MeasureChange) => void; onDelete: () => void }) {
@@ -421,61 +430,13 @@ function MeasurePanel(props: { object: PdfAnnotationObject; contentLocked: boole
         <>
           <ColourRow current={strokeOf(object)} onPick={(c) => onChange({ colour: c })} />
           <div className="tv-annot-row">
-            <select
-              className="tv-field tv-annot-select"
-              title={t("company038.strokeWidth")}
-              aria-label={t("company038.strokeWidth")}
-              value={width}
-              data-testid="annot-width"
-              onChange={(e) => onChange({ strokeWidth: Number(e.target.value) })}
-            >
-              {withCurrent(STROKE_WIDTHS, width).map((w) => (
-                <option key={w} value={w}>{`${w} pt`}</option>
-              ))}
-            </select>
-            <select
-              className="tv-field tv-annot-select"
-              title={t("company038.fontSize")}
-              aria-label={t("company038.fontSize")}
-              value={fs}
-              data-testid="measure-panel-font-size"
-              onChange={(e) => onChange({ tvMeasure: { fs: Number(e.target.value) } })}
-            >
-              {withCurrent(LABEL_FONT_SIZES, fs).map((n) => (
-                <option key={n} value={n}>{`${n} pt`}</option>
-              ))}
-            </select>
+            <PointSelect values={STROKE_WIDTHS} current={width} label={t("company038.strokeWidth")} testId="annot-width" onPick={(strokeWidth) => onChange({ strokeWidth })} />
+            <PointSelect values={LABEL_FONT_SIZES} current={fs} label={t("company038.fontSize")} testId="measure-panel-font-size" onPick={(size) => onChange({ tvMeasure: { fs: size } })} />
             {unitControl === "length" && (
-              <select
-                className="tv-field tv-annot-select"
-                title={t("company038.lengthUnit")}
-                aria-label={t("company038.lengthUnit")}
-                value={data.unit ?? "mm"}
-                data-testid="measure-panel-unit"
-                onChange={(e) => onChange({ tvMeasure: { unit: e.target.value } })}
-              >
-                {LENGTH_UNITS.map((u) => (
-                  <option key={u} value={u}>
-                    {u}
-                  </option>
-                ))}
-              </select>
+              <LengthUnitSelect className="tv-field tv-annot-select" value={data.unit ?? "mm"} onPick={(unit) => onChange({ tvMeasure: { unit } })} testId="measure-panel-unit" />
             )}
             {unitControl === "area" && (
-              <select
-                className="tv-field tv-annot-select"
-                title={t("company038.areaUnit")}
-                aria-label={t("company038.areaUnit")}
-                value={data.areaUnit ?? "m2"}
-                data-testid="measure-panel-unit"
-                onChange={(e) => onChange({ tvMeasure: { areaUnit: e.target.value } })}
-              >
-                {AREA_UNITS.map((u) => (
-                  <option key={u} value={u}>
-                    {AREA_SIGNS[u]}
-                  </option>
-                ))}
-              </select>
+              <AreaUnitSelect className="tv-field tv-annot-select" value={data.areaUnit ?? "m2"} onPick={(areaUnit) => onChange({ tvMeasure: { areaUnit } })} testId="measure-panel-unit" />
             )}
           </div>
         </>
