@@ -4,12 +4,14 @@ import { useEffect } from "react";
 import { useStore } from "zustand";
 import { useActiveToolId } from "../annotations/own/OwnKinds";
 import { useT } from "../i18n/i18n";
+import { useMeasurePreview } from "./MeasurePreview";
 import { measureRuntime } from "./runtime";
 import { MEASURE_TOOL_ID_SET } from "./tools";
 
 const CALIBRATE_TOOL_ID = "measureCalibrate";
 
 export function useMeasureDocument(documentId: string, active: boolean): void {
+  useMeasurePreview(documentId);
   const toolId = useActiveToolId(documentId);
   const measuring = active && toolId !== null && MEASURE_TOOL_ID_SET.has(toolId);
   useEffect(() => {

@@ -111,9 +111,7 @@ function measureSurface(deps: MeasureToolDeps, context: Context, kind: MeasureKi
     },
     preview(points: Point[]): void {
       const a = measureAnnotation(deps, kind, documentId(), context.pageIndex, points, styleOf(context));
-      // A polygon being drawn shows open, as the viewer's own polygon preview does.
-      const data = kind === "area" ? { ...a, vertices: points.slice(0, -1), currentVertex: points[points.length - 1] } : a;
-      context.onPreview({ type: a.type, bounds: a.rect, data } as Parameters<Context["onPreview"]>[0]);
+      context.onPreview({ type: a.type, bounds: a.rect, data: a } as Parameters<Context["onPreview"]>[0]);
       deps.session.setReadout(readout((a.custom as { tvMeasure: { text: string } }).tvMeasure.text));
     },
     clear(): void {

@@ -41,9 +41,9 @@ export const measure: Rows = {
     "хэмжиж байна (Shift 45°, Alt наалдуулахгүй)",
   ],
   "company038.snapHelp": [
-    "図面の端点・交点・中点・線上に吸着します（Altで吸着なし、Escで選択に戻ります）",
-    "Points snap to the drawing's ends, intersections, midpoints and lines (Alt without snapping, Esc to go back to selecting)",
-    "Цэг зургийн төгсгөл, огтлолцол, дунд цэг, шугамд наалдана (Alt наалдуулахгүй, Esc сонгох руу буцна)",
+    "図面の線に吸着します（Altで吸着なし、Escで選択に戻る）",
+    "Snaps to the drawing's lines (Alt: no snapping, Esc: back to selecting)",
+    "Зургийн шугамд наалдана (Alt: наалдуулахгүй, Esc: сонгох руу буцах)",
   ],
   "company038.scale": ["縮尺", "Scale", "Масштаб"],
   "company038.scaleUnset": ["未設定", "Not set", "Тохируулаагүй"],
