@@ -4,14 +4,13 @@
 // the table copied to the X clipboard, and the scales coming back from the saved measurements.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import fs from "node:fs";
 import path from "node:path";
 import { describe, test } from "node:test";
 import { launch, tempDir } from "./lib/app.mjs";
 import { ctrlKey, dismissToasts, openThroughDialog, saveScreenshot, waitFor, waitForPage, waitForToast } from "./lib/documents.mjs";
+import { moveTo, onPage, pointerActions, press, release, settledPage, writeDrawingPdf } from "./lib/measure_drawing.mjs";
 
 const EN = { LANGUAGE: "en_US" };
-const PAGE = { width: 595, height: 842 };
 
 // Horizontal lines of the drawing in page points (y downward): [x0, x1, y].
 const LINES = {
@@ -20,31 +19,6 @@ const LINES = {
   twoHundred: [100, 300, 400],
   fifty: [100, 150, 550],
 };
-
-// A one-page PDF whose content draws the lines (the page geometry the measure tools snap to).
-function drawingPdf(file) {
-  const strokes = Object.values(LINES)
-    .map(([x0, x1, y]) => `${x0} ${PAGE.height - y} m ${x1} ${PAGE.height - y} l S`)
-    .join("\n");
-  const content = `1 w 0 0 0 RG\n${strokes}\n`;
-  const objects = [
-    "<< /Type /Catalog /Pages 2 0 R >>",
-    "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-    `<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ${PAGE.width} ${PAGE.height}] /Contents 4 0 R >>`,
-    `<< /Length ${content.length} >>\nstream\n${content}endstream`,
-  ];
-  let out = "%PDF-1.7\n";
-  const offsets = [];
-  objects.forEach((body, i) => {
-    offsets.push(out.length);
-    out += `${i + 1} 0 obj\n${body}\nendobj\n`;
-  });
-  const xref = out.length;
-  out += `xref\n0 ${objects.length + 1}\n0000000000 65535 f \n${offsets.map((o) => `${String(o).padStart(10, "0")} 00000 n \n`).join("")}`;
-  out += `trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`;
-  fs.writeFileSync(file, out, "latin1");
-  return file;
-}
 
 const q = (selector) => `document.querySelector(${JSON.stringify(selector)})`;
 const textOf = (app, selector) => app.execute(`const e = ${q(selector)}; return e ? e.textContent : null;`);
@@ -69,44 +43,23 @@ async function typeInto(app, selector, text) {
 
 const ENTER = "\uE007";
 
-// The page's box in viewport pixels once the layout has settled.
-async function pageBox(app, id) {
-  const box = await waitFor(
-    app,
-    `(() => { const p = document.querySelector('.tv-page[data-tv-document-id="${id}"][data-page-index="0"]');
-      if (!p) return null; const r = p.getBoundingClientRect();
-      const key = [r.left, r.top, r.width].join(","); const same = window.__tvBoxKey === key; window.__tvBoxKey = key;
-      window.__tvBoxSteady = same ? (window.__tvBoxSteady || 0) + 1 : 0;
-      return window.__tvBoxSteady >= 5 && r.top >= 0 ? { x: r.left, y: r.top, w: r.width } : null; })()`,
-    10000,
-    "the page settled",
-  );
-  return { ...box, scale: box.w / PAGE.width };
-}
-
-const move = (x, y, duration = 30) => ({ type: "pointerMove", duration, origin: "viewport", x: Math.round(x), y: Math.round(y) });
-
-function pointer(app, actions) {
-  return app.performActions([{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }]).then(() => app.releaseActions());
-}
-
 // Measures along a line of the drawing by dragging from end to end; each press waits until the
 // pointer snaps to the end, so the length is the drawing's own.
 async function measureLine(app, id, [x0, x1, y]) {
-  const box = await pageBox(app, id);
-  const at = (x) => [box.x + x * box.scale + 2, box.y + y * box.scale + 2];
+  const box = await settledPage(app, id);
+  // A little below the line: the snapping brings the point onto it.
+  const start = onPage(box, [x0, y + 2]);
+  const end = onPage(box, [x1, y + 2]);
   const snapped = `${q('[data-testid="snap-marker"]')} && ${q('[data-testid="snap-marker"]')}.dataset.kind === "end"`;
-  const [ax, ay] = at(x0);
-  const [bx, by] = at(x1);
   for (let i = 0; ; i++) {
-    await pointer(app, [move(ax - (i % 2), ay)]);
+    await pointerActions(app, [moveTo([start[0] - (i % 2), start[1]])]);
     if (await app.execute(`return Boolean(${snapped})`)) break;
     if (i > 200) throw new Error("the pointer never snapped to the line's start");
   }
-  await app.performActions([{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [move(ax, ay, 0), { type: "pointerDown", button: 0 }, move((ax + bx) / 2, (ay + by) / 2), move(bx, by)] }]);
+  // Releasing the actions forgets the pointer's place: each step starts where the pointer is.
+  await app.performActions([{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [moveTo(start, 0), press, moveTo([Math.round((start[0] + end[0]) / 2), end[1]]), moveTo(end)] }]);
   await waitFor(app, snapped, 10000, "the pointer snapped to the line's end");
-  // Releasing the actions forgets the pointer's place: the release goes where the pointer is.
-  await pointer(app, [move(bx, by, 0), { type: "pointerUp", button: 0 }]);
+  await pointerActions(app, [moveTo(end, 0), release]);
 }
 
 function labels(app) {
@@ -138,7 +91,7 @@ function xclipOut() {
 describe("measure bar", () => {
   test("scales, units, calibration, the measurement panel, the measure list and its table, and the scales after reopening", async () => {
     const home = tempDir("measure-bar");
-    const file = drawingPdf(path.join(home, "drawing.pdf"));
+    const file = writeDrawingPdf(path.join(home, "drawing.pdf"), { lines: Object.values(LINES).map(([x0, x1, y]) => [x0, y, x1, y]), rects: [] });
     let app = await launch({ home, env: EN });
     try {
       await openThroughDialog(app, [file]);
