@@ -11,7 +11,7 @@ import { useStore } from "zustand";
 import { ColorControl, NumberSelect } from "../annotations/controls";
 import { showToast } from "../dialogs/dialogStore";
 import { translate, useT } from "../i18n/i18n";
-import { AutoOpen, CALIBRATE_TOOL_ID, calibrationRouter, isReturnTool, pendingCalibrations, recordedScales, routeCalibration, scaleSetMessage } from "./bar";
+import { AutoOpen, CALIBRATE_TOOL_ID, calibrationRouter, pendingCalibrations, recordedScales, routeCalibration, scaleSetMessage } from "./bar";
 import { CalibrateDialog } from "./CalibrateDialog";
 import { measureRuntime } from "./runtime";
 import { ScaleDialog } from "./ScaleDialog";
@@ -46,10 +46,6 @@ export function MeasureBar({ documentId, toolId, defaults, onChange, activate }:
   const calibrating = toolId === CALIBRATE_TOOL_ID;
   const [dialogOpen, setDialogOpen] = useState(false);
   const autoOpen = useRef(new AutoOpen());
-
-  useEffect(() => {
-    if (isReturnTool(toolId)) measureRuntime.lastTool = toolId;
-  }, [toolId]);
 
   // The measurements' scales hold for their pages unless a page already has one.
   useEffect(() => {

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { AutoOpen, CalibrationRouter, isReturnTool, recordedScales, scaleSetMessage } from "./bar";
+import { AutoOpen, CalibrationRouter, recordedScales, scaleSetMessage } from "./bar";
 import { ratioScale } from "./values";
 
 const measured = (pageIndex: number, n: number | null, commitState = "synced") => ({
@@ -46,10 +46,6 @@ describe("measure bar", () => {
     router.route("a", 0, 50);
     expect(again).toHaveBeenCalledTimes(1);
     expect(router.route("c", 0, 50)).toBe(false);
-  });
-
-  it("returns to measure tools only", () => {
-    expect(["measureArea", "measureCalibrate", "square", null].map(isReturnTool)).toEqual([true, false, false, false]);
   });
 
   it("names the page or all pages after setting a scale", () => {

@@ -3,7 +3,6 @@
 import { createStore } from "zustand/vanilla";
 import { measureDataOf } from "../annotations/extraData";
 import type { Translate } from "./measurement";
-import { MEASURE_TOOL_IDS } from "./paletteEntries";
 import type { MeasureScale } from "./values";
 
 export const CALIBRATE_TOOL_ID = "measureCalibrate";
@@ -22,11 +21,6 @@ export function recordedScales(tracked: Iterable<TrackedMeasure>): Map<number, M
     if (data) out.set(object.pageIndex, { mmPerPt: data.mmPerPt, label: data.scale ?? "1:1" });
   }
   return out;
-}
-
-/** A measure tool the calibrate toggle goes back to (the calibrate tool itself is not one). */
-export function isReturnTool(toolId: string | null): toolId is string {
-  return toolId !== null && toolId !== CALIBRATE_TOOL_ID && (MEASURE_TOOL_IDS as readonly string[]).includes(toolId);
 }
 
 /**
