@@ -64,6 +64,13 @@ describe("measuring a drawing", () => {
       const id = await waitForPage(app);
       await recordConsole(app);
       await chooseMeasureTool(app, "measureDistance");
+      // The page has no scale yet, so the measure bar asks for one: the drawing is at 1:1.
+      const ratio = '[data-testid="scale-dialog"] input[type="text"]';
+      await waitFor(app, `document.querySelector('${ratio}')`, 10000, "the scale dialog");
+      await app.execute(`document.querySelector('${ratio}').select()`);
+      await (await app.findElement(ratio)).sendKeys("1\uE007");
+      await waitForToast(app, /^Scale set to 1:1 /);
+      await dismissToasts(app);
       let box = await settledPage(app, id);
       const px = (p) => onPage(box, p);
 

@@ -1,8 +1,9 @@
 // The scale of a page: a typed or picked ratio 1:N, for this page or every page, or a switch to
 // calibrating from a dimension on the drawing.
 import "./measure.css";
-import { useId, useState, type KeyboardEvent } from "react";
+import { useId, useState } from "react";
 import { useT } from "../i18n/i18n";
+import { dialogKeys } from "./dialogKeys";
 import { confirmScale, initialRatioText, type ScaleChoice } from "./scaleDialog";
 import { PRESET_SCALES, type MeasureScale } from "./values";
 
@@ -26,16 +27,8 @@ export function ScaleDialog({ pageIndex, pageCount, current, onConfirm, onCalibr
     if (choice) onConfirm(choice);
     else setInvalid(true);
   };
-  const onKeyDown = (event: KeyboardEvent) => {
-    if (event.nativeEvent.isComposing || event.keyCode === 229) return;
-    if (event.key === "Escape") {
-      event.preventDefault();
-      onCancel();
-    } else if (event.key === "Enter" && (event.target as HTMLElement).tagName === "INPUT" && (event.target as HTMLInputElement).type === "text") {
-      event.preventDefault();
-      confirm();
-    }
-  };
+  const onKeyDown = dialogKeys(confirm, onCancel);
+
   return (
     <div className="tv-dialog-backdrop" data-modal="" onKeyDown={onKeyDown} onMouseDown={(e) => e.target === e.currentTarget && onCancel()}>
       <div className="tv-dialog tv-scale-dialog" role="dialog" aria-modal="true" aria-labelledby={`${id}-title`} data-testid="scale-dialog">
