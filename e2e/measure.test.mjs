@@ -164,12 +164,19 @@ describe("measuring a drawing", () => {
       await waitFor(app, `document.querySelector('[data-testid="snap-marker"][data-kind="end"]')`, 20000, "snapping after reopening");
       await saveScreenshot(app, "measure-reopened.png");
 
-      // Calibrating measures without adding a measurement, and its tool is used once.
+      // Calibrating measures without adding a measurement: its tool is used once and asks for the real
+      // length; cancelled, the distance tool is back.
       await chooseMeasureTool(app, "measureCalibrate");
       await pointerActions(app, [...click(onPage(box, near([100, 100]))), ...click(onPage(box, near([400, 100])))]);
-      await waitFor(app, `document.querySelector('[data-testid="group-measure-main"]').getAttribute("aria-pressed") !== "true"`, 10000, "the calibrate tool off");
+      await waitFor(app, `document.querySelector('[data-testid="calibrate-dialog"]')`, 10000, "the calibration question");
+      await (await app.findElement('[data-testid="calibrate-dialog"] .tv-button:not(.tv-button-primary)')).click();
+      await waitFor(app, `!document.querySelector('[data-testid="calibrate-dialog"]') && document.querySelector('[data-testid="measure-bar"]')?.dataset.tool === "measureDistance"`, 10000, "the distance tool back");
       assert.equal(await app.execute(`return document.querySelectorAll('svg[data-tv-measure]').length`), 6);
       assert.equal(await app.execute(`return window.__tvDocuments().docs[0].dirty`), false, "calibrating changed nothing");
+      await (await app.findElement('[data-testid="tool-select"]')).click();
+      await waitFor(app, `document.querySelector('[data-testid="group-measure-main"]').getAttribute("aria-pressed") !== "true"`, 10000, "the measure tool off");
+      // Without the measure bar the page moves up.
+      box = await settledPage(app, again);
 
       // A click selects a measurement without changing it.
       await pointerActions(app, click(onPage(box, [300, 100])));
