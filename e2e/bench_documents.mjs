@@ -8,26 +8,12 @@ import { execFileSync, spawnSync } from "node:child_process";
 import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
-import { fileURLToPath } from "node:url";
 import { launch } from "./lib/app.mjs";
+import { usableFiles } from "./lib/corpus.mjs";
 import { answerDialogs, documents, waitFor } from "./lib/documents.mjs";
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
-const corpus = path.resolve(process.env.TAVLENDO_CORPUS ?? path.join(root, "..", "shared", "corpus"));
 const TARGET_BYTES = 80e6;
 const TARGET_PAGES = 1700;
-
-// Files that open without a password and that qpdf reads cleanly or repairs, largest first.
-function usableFiles() {
-  const [header, ...lines] = fs.readFileSync(path.join(corpus, "manifest.tsv"), "utf8").trim().split("\n");
-  const columns = header.split("\t");
-  const at = (name) => columns.indexOf(name);
-  return lines
-    .map((line) => line.split("\t"))
-    .filter((f) => /^[0-9]{1,5}$/.test(f[at("qpdf_pages")]) && Number(f[at("qpdf_pages")]) > 0)
-    .filter((f) => ["0", "3"].includes(f[at("qpdf_check")]) && f[at("encrypted")] !== "user-password")
-    .map((f) => path.join(corpus, f[at("path")]));
-}
 
 // The usable corpus merged, streams uncompressed, as often as it takes to pass the target size and
 // page count (kept between runs; qpdf shares the objects of a repeated file, so passes add pages
@@ -35,7 +21,7 @@ function usableFiles() {
 function mergedFile() {
   const dir = path.join(os.tmpdir(), "tavlendo-bench");
   fs.mkdirSync(dir, { recursive: true });
-  const files = usableFiles();
+  const files = usableFiles().map((f) => f.file);
   for (let passes = 1; ; passes++) {
     const out = path.join(dir, `merged-${passes}.pdf`);
     if (!fs.existsSync(out)) {

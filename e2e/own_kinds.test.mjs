@@ -22,41 +22,16 @@ import {
   waitForToast,
 } from "./lib/documents.mjs";
 import { decodePng } from "./lib/png.mjs";
+import { savedAnnotations, settledPage } from "./lib/pages.mjs";
 import { PAGE, writeTextPdf } from "./lib/text_pdf.mjs";
 
 const EN = { LANGUAGE: "en_US" };
 
 
-// The annotation dictionaries of a file, read with qpdf: subtype, rectangle, extra data and the
-// dictionary itself.
-function annotations(file) {
-  const json = JSON.parse(execFileSync("qpdf", ["--json=2", "--json-key=qpdf", file], { maxBuffer: 64 << 20 }).toString());
-  return Object.values(json.qpdf[1])
-    .map((o) => o.value)
-    .filter((v) => v && typeof v === "object" && v["/Type"] === "/Annot")
-    .map((v) => {
-      const raw = v["/EPDFCustom"];
-      let custom = {};
-      if (typeof raw === "string" && raw.startsWith("u:") && raw.length > 2) custom = JSON.parse(raw.slice(2));
-      if (typeof raw === "string" && raw.startsWith("b:feff")) custom = JSON.parse(Buffer.from(raw.slice(6), "hex").swap16().toString("utf16le"));
-      return { subtype: v["/Subtype"], rect: v["/Rect"], custom, dict: v };
-    });
-}
-
 // A page of the document in the window: its box in viewport pixels and the zoom, once the layout
 // has settled (the side panel and the annotation bar move the pages when they appear).
 async function pageBox(app, id, pageIndex = 0) {
-  const box = await waitFor(
-    app,
-    `(() => { const p = document.querySelector('.tv-page[data-tv-document-id="${id}"][data-page-index="${pageIndex}"]');
-      if (!p) return null; const r = p.getBoundingClientRect();
-      const key = [r.left, r.top, r.width].join(","); const same = window.__tvBoxKey === key; window.__tvBoxKey = key;
-      window.__tvBoxSteady = same ? (window.__tvBoxSteady || 0) + 1 : 0;
-      return window.__tvBoxSteady >= 5 && r.top >= 0 && r.bottom <= innerHeight + 1 ? { x: r.left, y: r.top, w: r.width, h: r.height } : null; })()`,
-    10000,
-    `page ${pageIndex} fully in view and settled`,
-  );
-  return { ...box, id, pageIndex, scale: box.w / PAGE.width };
+  return { ...(await settledPage(app, id, pageIndex, PAGE.width)), id, pageIndex };
 }
 
 const move = (x, y, duration = 30) => ({ type: "pointerMove", duration, origin: "viewport", x: Math.round(x), y: Math.round(y) });
@@ -250,7 +225,7 @@ describe("own annotation kinds", () => {
       await saveScreenshot(app, "own-kinds-drawn.png");
 
       await save(app, "kinds.pdf");
-      const saved = annotations(file);
+      const saved = savedAnnotations(file);
       const by = (subtype) => saved.filter((a) => a.subtype === subtype);
       assert.equal(by("/FreeText").length, 6);
       assert.deepEqual(by("/FreeText").map((a) => a.custom.tvBubble).filter(Boolean).sort(), ["cloud", "oval", "rect", "roundRect"]);
@@ -333,7 +308,7 @@ describe("own annotation kinds", () => {
       await waitFor(app, `!document.querySelector('[data-testid="tv-text"][data-editing="true"]')`, 10000, "editing ended");
 
       await save(app, "text.pdf");
-      const texts = annotations(file).filter((a) => a.subtype === "/FreeText");
+      const texts = savedAnnotations(file).filter((a) => a.subtype === "/FreeText");
       assert.deepEqual(texts.map((a) => a.dict["/Contents"]).sort(), ["u:A long line of text typed near the right edge of the page", "u:次の箱"]);
       const saved = texts.find((a) => a.dict["/Contents"].startsWith("u:A long"));
       const [, y0, x1, y1] = saved.rect.map(Number);
@@ -362,7 +337,7 @@ describe("own annotation kinds", () => {
         await waitFor(app, `document.querySelectorAll('.tv-annotation-layer > [data-no-interaction]').length >= ${i + 1}`, 10000, `underline ${i + 1}`);
       }
       await save(app, "under.pdf");
-      const lines = annotations(file).filter((a) => a.subtype === "/Underline");
+      const lines = savedAnnotations(file).filter((a) => a.subtype === "/Underline");
       assert.ok(lines.length >= 3);
       // Each underline of the same words sits 3.5 below the one before.
       const bottoms = lines.map((a) => Math.min(...a.dict["/QuadPoints"].filter((_, i) => i % 2 === 1).map(Number))).sort((a, b) => b - a);

@@ -1,25 +1,35 @@
-// Screenshots of the real window and what poppler reads back from written PDFs.
+// What the e2e tests read of saved files and of pages in the window.
 import { execFileSync } from "node:child_process";
-import fs from "node:fs";
-import path from "node:path";
-import { decodePng } from "./png.mjs";
+import { waitFor } from "./documents.mjs";
 
-export const screenshotDir = path.resolve(process.env.TAVLENDO_BUILD_DIR ?? "build", "e2e-screenshots");
-
-// Writes the window's screenshot to the screenshot folder and answers it decoded.
-export async function saveScreenshot(app, name) {
-  fs.mkdirSync(screenshotDir, { recursive: true });
-  const png = await app.screenshot();
-  fs.writeFileSync(path.join(screenshotDir, name), png);
-  return decodePng(png);
+// The annotation dictionaries of a file, read with qpdf: subtype, rectangle, extra data (EPDFCustom)
+// and the dictionary itself.
+export function savedAnnotations(file) {
+  const json = JSON.parse(execFileSync("qpdf", ["--json=2", "--json-key=qpdf", file], { maxBuffer: 64 << 20 }).toString());
+  return Object.values(json.qpdf[1])
+    .map((o) => o.value)
+    .filter((v) => v && typeof v === "object" && v["/Type"] === "/Annot")
+    .map((v) => {
+      const raw = v["/EPDFCustom"];
+      let custom = {};
+      if (typeof raw === "string" && raw.startsWith("u:") && raw.length > 2) custom = JSON.parse(raw.slice(2));
+      if (typeof raw === "string" && raw.startsWith("b:feff")) custom = JSON.parse(Buffer.from(raw.slice(6), "hex").swap16().toString("utf16le"));
+      return { subtype: v["/Subtype"], rect: v["/Rect"], custom, dict: v };
+    });
 }
 
-export function pageCount(file) {
-  return Number(/Pages:\s+(\d+)/.exec(execFileSync("pdfinfo", [file]).toString())[1]);
-}
-
-// The text of each page, trimmed (in reading layout unless `layout` is false).
-export function pageTexts(file, { layout = true, password = null } = {}) {
-  const args = [...(password ? ["-upw", password] : []), ...(layout ? ["-layout"] : []), file, "-"];
-  return execFileSync("pdftotext", args).toString().split("\f").slice(0, -1).map((t) => t.trim());
+// A page of the document in the window, once its layout has settled: its box in viewport pixels and
+// the zoom (page points to pixels).
+export async function settledPage(app, id, pageIndex, pageWidth) {
+  const box = await waitFor(
+    app,
+    `(() => { const p = document.querySelector('.tv-page[data-tv-document-id="${id}"][data-page-index="${pageIndex}"]');
+      if (!p) return null; const r = p.getBoundingClientRect();
+      const key = [r.left, r.top, r.width].join(","); const same = window.__tvPageKey === key; window.__tvPageKey = key;
+      window.__tvPageSteady = same ? (window.__tvPageSteady || 0) + 1 : 0;
+      return window.__tvPageSteady >= 5 && r.top >= 0 && r.bottom <= innerHeight + 1 ? { x: r.left, y: r.top, w: r.width, h: r.height } : null; })()`,
+    10000,
+    `page ${pageIndex} in view and settled`,
+  );
+  return { ...box, scale: box.w / pageWidth };
 }

@@ -7,6 +7,7 @@ import { Fragment, useCallback, useEffect, useReducer, useRef, useState, type Re
 import { useStore } from "zustand";
 import { useT } from "../i18n/i18n";
 import { toolRequests } from "../keys/toolRequest";
+import { CalibrationHost, MeasureBar } from "../measure/MeasureBar";
 import {
   ArrowSizePreview,
   Chooser,
@@ -129,6 +130,24 @@ export function AnnotationBar({ documentId, extra }: { documentId: string; extra
     pick(entry, false);
   }, [request, documentId, scope, pick]);
 
+  // A tool switched on by the measure bar: chosen as from its group's list.
+  const activateTool = useCallback(
+    (toolId: string) => {
+      const entry = findEntry(toolId);
+      if (!entry) return;
+      if (entry.group && entry.id) {
+        recordGroupChoice(entry.group, entry.id);
+        setGroupChoices(readGroupChoices());
+      }
+      pick(entry, true);
+    },
+    [pick],
+  );
+  const changeDefaults = (toolId: string, patch: Style) => {
+    annotation?.setToolDefaults(toolId, patch);
+    toolDefaults.save(toolId, patch);
+  };
+
   const rows = paletteRows();
   return (
     <div className="tv-annotation-bar" data-testid="annotation-bar">
@@ -161,12 +180,19 @@ export function AnnotationBar({ documentId, extra }: { documentId: string; extra
           entry={active}
           toolId={activeToolId}
           defaults={defaultsOf(activeToolId) ?? {}}
-          onChange={(patch) => {
-            annotation?.setToolDefaults(activeToolId, patch);
-            toolDefaults.save(activeToolId, patch);
-          }}
+          onChange={(patch) => changeDefaults(activeToolId, patch)}
         />
       )}
+      {active && activeToolId && active.role === "measure" && (
+        <MeasureBar
+          documentId={documentId}
+          toolId={activeToolId}
+          defaults={defaultsOf(activeToolId) ?? {}}
+          onChange={(patch) => changeDefaults(activeToolId, patch)}
+          activate={activateTool}
+        />
+      )}
+      <CalibrationHost documentId={documentId} activate={activateTool} />
     </div>
   );
 }

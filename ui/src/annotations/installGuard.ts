@@ -1,11 +1,13 @@
 // Puts the commit acknowledgement around the window's annotation plug-in, once per plug-in, and
 // registers the image placing tools before any page mounts (a page takes its tools' pointer
-// handlers when it mounts).
+// handlers when it mounts); dragged annotations snap to the grid.
 import type { PluginRegistry } from "@embedpdf/core";
 import { PdfAnnotationSubtype, uuidV4, type PdfAnnotationObject } from "@embedpdf/models";
 import { AnnotationPlugin } from "@embedpdf/plugin-annotation";
 import { ensurePlacementTool } from "../stamps/placement";
 import { installCommitAck, type AnnotationPluginLike, type WriteEvent } from "./commitAck";
+import { installGridDrag, type DraggingPlugin } from "../measure/gridDrag";
+import { measureRuntime } from "../measure/runtime";
 
 const guarded = new WeakMap<object, (event: WriteEvent) => void>();
 
@@ -18,6 +20,8 @@ export function installAnnotationGuard(registry: PluginRegistry): (() => void) |
     guarded.set(plugin, record);
   }
   const recorder = record;
+  // Dragged annotations follow the millimetre grid while snapping to it is on.
+  installGridDrag(plugin as unknown as DraggingPlugin, () => measureRuntime.gridStep());
   ensurePlacementTool(plugin.provides(), "stamp");
   ensurePlacementTool(plugin.provides(), "signature");
   if (navigator.webdriver === true) exposeForTests(plugin.provides());

@@ -60,7 +60,10 @@ test("rows keep table order and gather the variants of a group", () => {
     ["ink", "inkHighlighter"],
     ["freeText", "[bubble]", "[note]", "link"],
     ["[shape]", "[line]"],
+    ["[measure]"],
   ]);
+  const measure = rows[5][0];
+  expect(measure.kind === "group" && measure.entries.map((e) => e.id)).toEqual(["measureDistance", "measurePerimeter", "measureArea", "measureAngle", "measureCalibrate"]);
   const shape = rows[4][0];
   expect(shape.kind === "group" && shape.entries.map((e) => e.id)).toEqual(["square", "circle", "polygon", "cloud"]);
   const bubble = rows[3][1];

@@ -25,6 +25,7 @@ import {
   Underline,
   type LucideIcon,
 } from "lucide-react";
+import { MEASURE_ENTRIES, MEASURE_GROUP } from "../measure/paletteEntries";
 import { isRecord, pageStorage, readJson, writeJson } from "./storage";
 
 // Which colour property the colour control sets.
@@ -88,6 +89,7 @@ export const PALETTE_GROUPS: PaletteGroup[] = [
   { id: "note", label: "updates.sticky" },
   { id: "shape", label: "viewer.shape" },
   { id: "line", label: "viewer.line" },
+  MEASURE_GROUP,
 ];
 
 export const PALETTE: ToolDefinition[] = [
@@ -155,6 +157,7 @@ export const PALETTE: ToolDefinition[] = [
     opacity: true,
   },
   { id: "lineArrow", row: 5, group: "line", label: "updates.arrow", icon: MoveUpRight, role: "stroke", stroke: true, dash: true, endings: true, opacity: true },
+  ...MEASURE_ENTRIES,
 ];
 
 export function engineToolOf(entry: ToolDefinition): string | null {

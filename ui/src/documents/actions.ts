@@ -12,6 +12,7 @@ import { moveOutcome, readHandoffMeta } from "./handoff";
 import { combinedName, convertedToast, convertingText, sortImagePaths } from "./images";
 import { pendingPageChanges } from "./pendingPageChanges";
 import { SaveLocks } from "./saveLock";
+import { measureRuntime } from "../measure/runtime";
 
 export const COMMIT_SETTLE_MS = 480;
 export const COMMIT_RETRY_MS = 50;
@@ -397,6 +398,7 @@ export function createDocumentActions(platform: PlatformAdapter, documents: Docu
       return false;
     }
     documents.remove(id);
+    measureRuntime.forgetDocument(id);
     await viewer.close(id).catch((failure) => console.warn("viewer close failed", failure));
     return true;
   }
@@ -416,6 +418,7 @@ export function createDocumentActions(platform: PlatformAdapter, documents: Docu
     const record = documents.get(id);
     if (!record) return;
     const release = documents.guard(id);
+    measureRuntime.dropDocument(id);
     const wasView = documents.view().kind === "doc" && (documents.view() as { id: string }).id === id;
     documents.update(id, { replacing: true });
     try {
@@ -460,6 +463,7 @@ export function createDocumentActions(platform: PlatformAdapter, documents: Docu
   // Drops a document from this window without questions (it lives on elsewhere, or never opened).
   async function discard(id: string): Promise<void> {
     documents.remove(id);
+    measureRuntime.forgetDocument(id);
     await viewer.close(id).catch((failure) => console.warn("viewer close failed", failure));
   }
 

@@ -26,6 +26,11 @@ import { showToast } from "../dialogs/dialogStore";
 import { LINE_ENDINGS } from "../annotations/styles";
 import { toolDefaults, UNSTORED_TOOLS } from "../annotations/toolDefaults";
 import { useT } from "../i18n/i18n";
+import { isMeasurement } from "../measure/MeasureView";
+import { measurePatch, panelSummary, strokeOf, unitControlOf, type MeasureChange } from "../measure/panel";
+import { AreaUnitSelect, LengthUnitSelect } from "../measure/UnitSelect";
+import { LABEL_FONT_SIZES, STROKE_WIDTHS } from "../measure/values";
+import { measureDataOf } from "../annotations/extraData";
 import type { PlatformAdapter } from "../platform/types";
 import {
   ALIGN_MIN,
@@ -292,6 +297,19 @@ export function SingleMenu({ documentId, props, platform }: { documentId: string
   const change = (patch: Record<string, unknown>) => applyChange(annotation, documentId, object, patch);
   const width = displayedWidth(a);
   const centre = (axis: Axis) => moveAnnotations(annotation, documentId, [{ object, offset: centreOffset([object.rect as Box], page, axis) }]);
+  if (isMeasurement(object)) {
+    return (
+      <MenuFrame wrapper={menuWrapperProps} testId="annot-menu">
+        <MeasurePanel
+          object={object}
+          contentLocked={context.contentLocked}
+          structurallyLocked={locked}
+          onChange={(c) => change(measurePatch(object, c))}
+          onDelete={() => annotation.forDocument(documentId).deleteAnnotation(object.pageIndex, object.id)}
+        />
+      </MenuFrame>
+    );
+  }
   return (
     <MenuFrame wrapper={menuWrapperProps} testId="annot-menu">
       {hasCommentField(a) && <CommentField key={object.id} annotation={annotation} documentId={documentId} object={object} note={kind === "note"} />}
@@ -379,6 +397,60 @@ export function SingleMenu({ documentId, props, platform }: { documentId: string
   );
 }
 
+// Sizes in points, the current one among them.
+function PointSelect({ values, current, label, testId, onPick }: { values: readonly number[]; current: number; label: string; testId: string; onPick: (v: number) => void }) {
+  return (
+    <select className="tv-field tv-annot-select" title={label} aria-label={label} value={current} data-testid={testId} onChange={(e) => onPick(Number(e.target.value))}>
+      {[...new Set([...values, current])]
+        .sort((x, y) => x - y)
+        .map((v) => (
+          <option key={v} value={v}>{`${v} pt`}</option>
+        ))}
+    </select>
+  );
+}
+
+// A selected measurement: what it measures and, unless its contents are locked, its look and unit.
+function MeasurePanel(props: { object: PdfAnnotationObject; contentLocked: boolean; structurallyLocked: boolean; onChange: (c: MeasureChange) => void; onDelete: () => void }) {
+  const { object, contentLocked, structurallyLocked, onChange, onDelete } = props;
+  const t = useT();
+  const data = measureDataOf(object)!;
+  const summary = panelSummary(data, t);
+  const width = (object as { strokeWidth?: number }).strokeWidth ?? 1;
+  const fs = data.fs ?? 10;
+  const unitControl = unitControlOf(summary.kind);
+  return (
+    <div className="tv-measure-panel" data-testid="measure-panel" data-kind={summary.kind}>
+      <div className="tv-annot-row">
+        <span className="tv-annot-caption">{summary.name}</span>
+        <strong data-testid="measure-panel-value">{summary.value}</strong>
+        {summary.scaleSuffix && <span className="tv-annot-caption">{summary.scaleSuffix}</span>}
+      </div>
+      {!contentLocked && (
+        <>
+          <ColourRow current={strokeOf(object)} onPick={(c) => onChange({ colour: c })} />
+          <div className="tv-annot-row">
+            <PointSelect values={STROKE_WIDTHS} current={width} label={t("company038.strokeWidth")} testId="annot-width" onPick={(strokeWidth) => onChange({ strokeWidth })} />
+            <PointSelect values={LABEL_FONT_SIZES} current={fs} label={t("company038.fontSize")} testId="measure-panel-font-size" onPick={(size) => onChange({ tvMeasure: { fs: size } })} />
+            {unitControl === "length" && (
+              <LengthUnitSelect className="tv-field tv-annot-select" value={data.unit ?? "mm"} onPick={(unit) => onChange({ tvMeasure: { unit } })} testId="measure-panel-unit" />
+            )}
+            {unitControl === "area" && (
+              <AreaUnitSelect className="tv-field tv-annot-select" value={data.areaUnit ?? "m2"} onPick={(areaUnit) => onChange({ tvMeasure: { areaUnit } })} testId="measure-panel-unit" />
+            )}
+          </div>
+        </>
+      )}
+      <div className="tv-annot-row">
+        <span className="tv-annot-spacer" />
+        <button className="tv-menu-button" title="削除（Delete）" disabled={structurallyLocked} onClick={onDelete} data-testid="annot-delete">
+          <Trash2 size={14} aria-hidden="true" />
+          削除
+        </button>
+      </div>
+    </div>
+  );
+}
 
 function LineRow({ object, onChange }: { object: PdfAnnotationObject; onChange: (patch: Record<string, unknown>) => void }) {
   const t = useT();

@@ -41,6 +41,8 @@ import {
 import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
 import { useStore } from "zustand";
 import { OwnKinds, useAnnotationLayerClass } from "../annotations/own/OwnKinds";
+import { ToolHint, useMeasureDocument } from "../measure/MeasureDocument";
+import { SnapMarkerLayer } from "../measure/SnapMarkerLayer";
 import { ownRenderers } from "../annotations/own/renderers";
 import { stepUnderline, underlineSegments, unionRect } from "../annotations/own/underline";
 import { useViewClipboard, type PasteTarget } from "../clipboard/useViewClipboard";
@@ -53,6 +55,8 @@ import { RedactionTools } from "../redaction/RedactionTools";
 import { GroupMenu, SingleMenu } from "../selection/SelectionMenus";
 import { SignatureMenu } from "../signatures/SignatureMenu";
 import { StampMenu } from "../stamps/StampMenu";
+import { GridLayer } from "../measure/GridLayer";
+import { GridMenu } from "../measure/GridMenu";
 import { useUserName } from "../stamps/userName";
 import { showToast } from "../dialogs/dialogStore";
 import type { DocumentActions } from "../documents/actions";
@@ -310,6 +314,7 @@ function LoadedView({ documentId, active, record, actions, documents, platform }
   const docState = useDocumentState(documentId);
   const userName = useUserName(platform);
   useModeRules(documentId, active);
+  useMeasureDocument(documentId, active);
   // Pastes go onto the current page, at the centre of its visible part.
   const pasteTarget = useCallback((): PasteTarget | null => {
     const pageIndex = Math.max(0, currentPage - 1);
@@ -629,6 +634,7 @@ function LoadedView({ documentId, active, record, actions, documents, platform }
               <StampMenu documentId={documentId} userName={userName} />
               <SignatureMenu documentId={documentId} platform={platform} />
               <RedactionTools documentId={documentId} documents={documents} />
+              <GridMenu />
             </>
           }
         />
@@ -637,11 +643,11 @@ function LoadedView({ documentId, active, record, actions, documents, platform }
       <div className="tv-docbody">
         {panel.open && <SidePanel record={record} history={versionDeps} thumbnailSlots={clipSlots} />}
         <div className="tv-pages" ref={pagesRef}>
-          {toolActive && <div className="tv-hint">{t("viewer.escapeSelect")}</div>}
+          {toolActive && <ToolHint documentId={documentId} />}
           {/* Over the pages, which keep their size (and the viewer its layout) underneath. */}
           {pagesMode && <PageOrganizer documentId={documentId} active={active} onDone={() => void setMode("view")} documents={documents} actions={actions} />}
           <Viewport documentId={documentId} className="tv-viewport">
-            <Scroller documentId={documentId} renderPage={(layout) => <PageCanvas documentId={documentId} layout={layout} platform={platform} />} />
+            <Scroller documentId={documentId} renderPage={(layout) => <PageCanvas documentId={documentId} layout={layout} platform={platform} annotating={mode === "annotate"} />} />
           </Viewport>
           <PointerOverlay documentId={documentId} />
           <ModeHint documentId={documentId} />
@@ -654,7 +660,7 @@ function LoadedView({ documentId, active, record, actions, documents, platform }
   );
 }
 
-function PageCanvas({ documentId, layout, platform }: { documentId: string; layout: PageLayout; platform: PlatformAdapter }) {
+function PageCanvas({ documentId, layout, platform, annotating }: { documentId: string; layout: PageLayout; platform: PlatformAdapter; annotating: boolean }) {
   const { pageIndex, width, height } = layout;
   const layerClass = useAnnotationLayerClass(documentId);
   return (
@@ -671,6 +677,7 @@ function PageCanvas({ documentId, layout, platform }: { documentId: string; layo
         <SearchLayer documentId={documentId} pageIndex={pageIndex} highlightColor="rgba(255, 213, 0, 0.35)" activeHighlightColor="rgba(255, 120, 0, 0.5)" />
         <SelectionLayer documentId={documentId} pageIndex={pageIndex} selectionMenu={(props) => <TextSelectionMenu documentId={documentId} {...props} />} />
         <RedactionLayer documentId={documentId} pageIndex={pageIndex} />
+        <GridLayer documentId={documentId} pageIndex={pageIndex} width={width} shown={annotating} />
         <AnnotationLayer
           documentId={documentId}
           pageIndex={pageIndex}
@@ -679,6 +686,7 @@ function PageCanvas({ documentId, layout, platform }: { documentId: string; layo
           selectionMenu={(props) => <SingleMenu documentId={documentId} props={props} platform={platform} />}
           groupSelectionMenu={(props) => <GroupMenu documentId={documentId} props={props} />}
         />
+        <SnapMarkerLayer documentId={documentId} pageIndex={pageIndex} />
         <SnapshotLayer documentId={documentId} pageIndex={pageIndex} width={width} height={height} platform={platform} />
       </PagePointerProvider>
     </div>

@@ -16,12 +16,20 @@ import { ThumbnailPluginPackage } from "@embedpdf/plugin-thumbnail/react";
 import { TilingPluginPackage } from "@embedpdf/plugin-tiling/react";
 import { ViewportPluginPackage } from "@embedpdf/plugin-viewport/react";
 import { ZoomMode, ZoomPluginPackage } from "@embedpdf/plugin-zoom/react";
+import { ownKindsEvents } from "../annotations/own/ownKindsEvents";
 import { withOwnTools } from "../annotations/own/tools";
 import { VIEWER_TOOLS } from "../annotations/tools";
 import { MAX_DOCUMENTS } from "../documents/documentStore";
+import { measureRuntime } from "../measure/runtime";
+import { measureTools } from "../measure/tools";
 import { MAX_ZOOM, MIN_ZOOM } from "./viewMath";
 
 export const DEFAULT_AUTHOR = "Tavlendo";
+
+// The measure tools use the window's measuring; one use of the calibrate tool switches it off.
+function measureToolDeps() {
+  return { ...measureRuntime.toolDeps(), endTool: (documentId: string) => ownKindsEvents.scopeOf(documentId)?.setActiveTool(null) };
+}
 
 export function viewerPlugins(userName: string): PluginBatchRegistrations {
   return [
@@ -44,7 +52,7 @@ export function viewerPlugins(userName: string): PluginBatchRegistrations {
       editAfterCreate: false,
       // Links are followed by the link renderer, after the person confirms a web address.
       autoOpenLinks: false,
-      tools: withOwnTools(VIEWER_TOOLS),
+      tools: [...withOwnTools(VIEWER_TOOLS), ...measureTools(measureToolDeps())],
     }),
     createPluginRegistration(RedactionPluginPackage, { drawBlackBoxes: true }),
     createPluginRegistration(BookmarkPluginPackage),

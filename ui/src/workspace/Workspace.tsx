@@ -28,6 +28,7 @@ import { TransferRow } from "../settings/TransferRow";
 import { installGlobalKeys } from "./globalKeys";
 import { dragStarted, dropIndex, isDetaching } from "./tabDrag";
 import { nextView, windowTitle } from "./workspaceRules";
+import { measureRuntime } from "../measure/runtime";
 
 export const WINDOW_TITLE = "Tavlendo";
 
@@ -395,6 +396,17 @@ export function Workspace({ platform }: { platform: PlatformAdapter }) {
   }, [documents, annotation]);
 
   useEffect(() => installGlobalKeys(), []);
+  // Measuring reads the drawing's lines of the open documents through the back end.
+  useEffect(() => {
+    if (!registry) return;
+    const bridge = createViewerBridge(registry);
+    return measureRuntime.connect({
+      documentPath: (id) => documents.get(id)?.path ?? null,
+      password: (id) => documents.get(id)?.password ?? null,
+      exportBytes: (id) => bridge.exportCopy(id),
+      pageGeometry: (bytes, pageIndex, password) => platform.pageGeometry(bytes, pageIndex, password),
+    });
+  }, [platform, documents, registry]);
   useEffect(() => (registry ? installAnnotationGuard(registry) : undefined), [registry]);
 
   // The plug-ins are ready once the workspace shows: the tools get their remembered styles.

@@ -36,6 +36,7 @@ const DRAWING_TOOLS = new Set([
   "measurePerimeter",
   "measureArea",
   "measureAngle",
+  "measureCalibrate",
 ]);
 const PLACING_TOOLS = new Set(["freeText", TAG_TOOL_ID]);
 const SECOND_CLICK_MS = 600;

@@ -22,7 +22,7 @@ const rendererOf = (a: object) => ownRenderers.find((r) => r.matches(a as PdfAnn
 
 describe("own renderers", () => {
   it("are registered in order", () => {
-    expect(ownRenderers.map((r) => r.id)).toEqual(["tvBubble", "tvLine", "tvPolyline", "tvAppearanceOnly", "tvLink", "tvText"]);
+    expect(ownRenderers.map((r) => r.id)).toEqual(["tvMeasure", "tvBubble", "tvLine", "tvPolyline", "tvAppearanceOnly", "tvLink", "tvText"]);
   });
 
   it.each([
@@ -32,7 +32,8 @@ describe("own renderers", () => {
     ["foreign text", { ...base, type: PdfAnnotationSubtype.FREETEXT }, "viewer"],
     ["an arrow of size 1", line({ tvArrow: 1 }), "viewer"],
     ["an arrow of size 1.5", line({ tvArrow: 1.5 }), "tvLine"],
-    ["a measurement", line({ tvArrow: 2, tvMeasure: { kind: "distance", mmPerPt: 0.35 } }), "viewer"],
+    ["a measurement", line({ tvArrow: 2, tvMeasure: { kind: "distance", mmPerPt: 0.35 } }), "tvMeasure"],
+    ["a line whose measurement has no scale", line({ tvArrow: 2, tvMeasure: { kind: "distance", mmPerPt: 0 } }), "tvLine"],
     ["an attachment", { ...base, type: PdfAnnotationSubtype.FILEATTACHMENT }, "tvAppearanceOnly"],
     ["a link", { ...base, type: PdfAnnotationSubtype.LINK }, "tvLink"],
   ])("%s is drawn by %s", (_name, a, id) => expect(rendererOf(a)).toBe(id));

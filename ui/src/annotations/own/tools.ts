@@ -1,6 +1,7 @@
 // The tools of the own kinds (bubble, sticky tag, link, text box) and the pointer handling the line
-// and shape tools get on top of the viewer's: 45° snapping, closing a polygon near its first point,
-// the ellipse from its centre, own-line rectangles that hold scaled heads.
+// and shape tools get on top of the viewer's: 45° snapping (or the millimetre grid while snapping to
+// it is on), closing a polygon near its first point, the ellipse from its centre, own-line rectangles
+// that hold scaled heads.
 import {
   PdfAnnotationBorderStyle,
   PdfAnnotationLineEnding,
@@ -23,6 +24,8 @@ import {
   type SelectionHandlerFactory,
   type TransformOptions,
 } from "@embedpdf/plugin-annotation";
+import { gridPoint } from "../../measure/grid";
+import { measureRuntime } from "../../measure/runtime";
 import { bubbleShapeOf, isOwnBubble, type BubbleShape } from "../extraData";
 import { toolScore } from "../tools";
 import { bubbleFields, bubbleGeometry, clickBody, defaultTip, dragBody, movedBubble, readBubble, type Body } from "./bubble";
@@ -41,6 +44,43 @@ function baseFactory(type: PdfAnnotationSubtype): HandlerFactory<PdfAnnotationOb
   return factory;
 }
 
+// Where a pointer position of a drawing tool goes: onto the grid while snapping to it is on (then
+// instead of any angle snapping), else on the page after `angled` (the 45° rule of the line tools).
+function placer(context: HandlerContext<PdfAnnotationObject>) {
+  const { width, height } = context.pageSize;
+  return (pos: Position, angled: (p: Pt) => Pt = (p) => p): Pt => {
+    const step = measureRuntime.gridStep();
+    if (step > 0) return gridPoint(pos, width, height, step);
+    return clampToPage(angled(clampToPage(pos, width, height)), width, height);
+  };
+}
+
+type PointerMethod = "onPointerDown" | "onPointerMove" | "onPointerUp" | "onClick" | "onDoubleClick";
+const POINTER_METHODS: PointerMethod[] = ["onPointerDown", "onPointerMove", "onPointerUp", "onClick", "onDoubleClick"];
+
+// A tool's pointer handler that sees every position on the grid while snapping to it is on.
+function onGrid<T extends PdfAnnotationObject>(factory: HandlerFactory<T>): HandlerFactory<T> {
+  return {
+    ...factory,
+    create(context) {
+      const handler = factory.create(context);
+      const place = placer(context as unknown as HandlerContext<PdfAnnotationObject>);
+      const out = { ...handler };
+      for (const name of POINTER_METHODS) {
+        const method = handler[name];
+        if (method) out[name] = ((pos: Position, evt: never, mode: never) => (method as (...a: unknown[]) => unknown)(place(pos), evt, mode)) as never;
+      }
+      return out;
+    },
+  };
+}
+
+// Rectangle and cloud: the viewer's drag handler.
+const squareFactory: HandlerFactory<PdfAnnotationObject> = {
+  annotationType: PdfAnnotationSubtype.SQUARE,
+  create: (context) => onGrid(baseFactory(PdfAnnotationSubtype.SQUARE)).create(context),
+};
+
 // A committed own line gets the rectangle that holds its scaled heads.
 function withOwnLineRect(context: HandlerContext<PdfAnnotationObject>): HandlerContext<PdfAnnotationObject> {
   return {
@@ -57,13 +97,14 @@ const lineFactory: HandlerFactory<PdfAnnotationObject> = {
   annotationType: PdfAnnotationSubtype.LINE,
   create(context) {
     const inner = baseFactory(PdfAnnotationSubtype.LINE).create(withOwnLineRect(context));
+    const place = placer(context);
     let start: Pt | null = null;
-    const snapped = (pos: Position) => clampToPage(start ? snap45(start, pos) : pos, context.pageSize.width, context.pageSize.height);
+    const snapped = (pos: Position) => place(pos, (p) => (start ? snap45(start, p) : p));
     return {
       ...inner,
       onPointerDown(pos, evt, mode) {
-        start = clampToPage(pos, context.pageSize.width, context.pageSize.height);
-        inner.onPointerDown?.(pos, evt, mode);
+        start = place(pos);
+        inner.onPointerDown?.(start, evt, mode);
       },
       onPointerMove(pos, evt, mode) {
         inner.onPointerMove?.(snapped(pos), evt, mode);
@@ -88,11 +129,11 @@ function vertexFactory(type: PdfAnnotationSubtype.POLYLINE | PdfAnnotationSubtyp
     create(context) {
       const ctx = type === PdfAnnotationSubtype.POLYLINE ? withOwnLineRect(context) : context;
       const inner = baseFactory(type).create(ctx);
+      const placed = placer(context);
       let points: Pt[] = [];
       const place = (pos: Position) => {
-        const p = clampToPage(pos, context.pageSize.width, context.pageSize.height);
         const last = points[points.length - 1];
-        return last ? clampToPage(snap45(last, p), context.pageSize.width, context.pageSize.height) : p;
+        return placed(pos, (p) => (last ? snap45(last, p) : p));
       };
       return {
         ...inner,
@@ -113,7 +154,7 @@ function vertexFactory(type: PdfAnnotationSubtype.POLYLINE | PdfAnnotationSubtyp
           points = [];
         },
         onPointerMove(pos, evt, mode) {
-          inner.onPointerMove?.(points.length ? place(pos) : pos, evt, mode);
+          inner.onPointerMove?.(place(pos), evt, mode);
         },
         onPointerCancel(pos, evt, mode) {
           points = [];
@@ -372,7 +413,7 @@ const OWN_TOOLS: ToolEntry[] = [
     interaction: { exclusive: false, cursor: "crosshair", isDraggable: true, isResizable: false, isRotatable: false },
     defaults: { type: PdfAnnotationSubtype.FREETEXT, intent: "FreeTextCallout", ...BUBBLE_STYLE, custom: { tvFont: null, tvBubble: "roundRect" } },
     behavior: { deactivateToolAfterCreate: true, selectAfterCreate: true, editAfterCreate: true, useAppearanceStream: false },
-    pointerHandler: bubbleFactory,
+    pointerHandler: onGrid(bubbleFactory),
     transform: bubbleTransform,
   } as AnnotationTool<PdfFreeTextAnnoObject>,
   {
@@ -395,7 +436,8 @@ const OWN_TOOLS: ToolEntry[] = [
   { id: "lineArrow", pointerHandler: lineFactory },
   { id: "polyline", pointerHandler: vertexFactory(PdfAnnotationSubtype.POLYLINE) },
   { id: "polygon", pointerHandler: vertexFactory(PdfAnnotationSubtype.POLYGON) },
-  { id: "circle", pointerHandler: circleFactory as unknown as HandlerFactory<PdfAnnotationObject> },
+  { id: "circle", pointerHandler: onGrid(circleFactory) as unknown as HandlerFactory<PdfAnnotationObject> },
+  { id: "square", pointerHandler: squareFactory },
 ] as ToolEntry[];
 
 // The viewer's tool list with the own kinds' tools: entries of the same id merged (their defaults,

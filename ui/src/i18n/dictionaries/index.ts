@@ -6,6 +6,7 @@ import { documents } from "./documents";
 import { images } from "./images";
 import { native } from "./native";
 import { organizer } from "./organizer";
+import { measure } from "./measure";
 import { ownKinds } from "./ownKinds";
 import { palette } from "./palette";
 import { sidepanel } from "./sidepanel";
@@ -18,7 +19,7 @@ import { split, type Dictionary, type Rows } from "./rows";
 export type Locale = "ja" | "en" | "mn";
 export const LOCALES: readonly Locale[] = ["ja", "en", "mn"];
 
-const modules: Rows[] = [core, plurals, documents, images, desk, selection, native, palette, sidepanel, organizer, ownKinds, ocr, settings, help];
+const modules: Rows[] = [core, plurals, documents, images, desk, selection, native, palette, sidepanel, organizer, ownKinds, measure, ocr, settings, help];
 
 function merge(): Record<Locale, Dictionary> {
   const out: Record<Locale, Dictionary> = { ja: {}, en: {}, mn: {} };

@@ -1,0 +1,66 @@
+// Asks the real length of the line just measured with the calibrate tool; an answer that is not a
+// length shows the error under the input and keeps the dialog open.
+import "./measure.css";
+import { useId, useState } from "react";
+import { useT } from "../i18n/i18n";
+import { dialogKeys } from "./dialogKeys";
+import { calibrationScale } from "./calibration";
+import type { LengthUnit, MeasureScale } from "./values";
+
+export interface CalibrateDialogProps {
+  pageIndex: number;
+  lengthPt: number;
+  unit: LengthUnit;
+  onConfirm(scale: MeasureScale): void;
+  onCancel(): void;
+}
+
+export function CalibrateDialog({ pageIndex, lengthPt, unit, onConfirm, onCancel }: CalibrateDialogProps) {
+  const t = useT();
+  const id = useId();
+  const [text, setText] = useState("");
+  const [invalid, setInvalid] = useState(false);
+  const confirm = () => {
+    const scale = calibrationScale(text, unit, lengthPt);
+    if (scale) onConfirm(scale);
+    else setInvalid(true);
+  };
+  const onKeyDown = dialogKeys(confirm, onCancel);
+
+  return (
+    <div className="tv-dialog-backdrop" data-modal="" onKeyDown={onKeyDown}>
+      <div className="tv-dialog" role="dialog" aria-modal="true" aria-labelledby={`${id}-title`} data-testid="calibrate-dialog">
+        <h2 id={`${id}-title`}>{t("company038.calibrate")}</h2>
+        <p className="tv-dialog-message">{t("company038.calibrateMessage", { page: pageIndex + 1 })}</p>
+        <label className="tv-dialog-field">
+          {t("company038.realLength", { unit })}
+          <input
+            className="tv-field"
+            type="text"
+            value={text}
+            autoFocus
+            aria-invalid={invalid}
+            aria-describedby={invalid ? `${id}-error` : undefined}
+            onChange={(e) => {
+              setText(e.target.value);
+              setInvalid(false);
+            }}
+          />
+        </label>
+        {invalid && (
+          <p id={`${id}-error`} className="tv-measure-error" role="alert">
+            {t("company038.invalidLength")}
+          </p>
+        )}
+        <div className="tv-dialog-buttons">
+          <button type="button" className="tv-button" onClick={onCancel}>
+            {t("company038.cancel")}
+          </button>
+          <button type="button" className="tv-button tv-button-primary" onClick={confirm}>
+            {t("company038.align")}
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}

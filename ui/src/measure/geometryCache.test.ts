@@ -1,0 +1,61 @@
+import { describe, expect, it, vi } from "vitest";
+import { PageGeometryCache, type GeometrySource } from "./geometryCache";
+import { LineSnapper } from "./snapper";
+
+function deferred<T>() {
+  let resolve!: (value: T) => void;
+  let reject!: (reason: unknown) => void;
+  const promise = new Promise<T>((a, b) => {
+    resolve = a;
+    reject = b;
+  });
+  return { promise, resolve, reject };
+}
+
+function setup(fetch: GeometrySource["fetch"]) {
+  const source = { exportBytes: vi.fn(async () => new Uint8Array([1])), password: () => "pw", fetch: vi.fn(fetch) };
+  const log = { info: vi.fn(), error: vi.fn() };
+  const changed = vi.fn();
+  return { source, log, changed, cache: new PageGeometryCache(source, changed, log, () => 0) };
+}
+
+const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
+
+describe("page geometry cache", () => {
+  it("loads each page once, exports the bytes once and logs the page from 1", async () => {
+    const { source, log, changed, cache } = setup(async () => new Float32Array([0, 0, 10, 0]));
+    expect(cache.lookup(0)).toBe("loading");
+    expect(cache.lookup(0)).toBe("loading");
+    cache.lookup(3);
+    await flush();
+    expect(cache.lookup(0)).toBeInstanceOf(LineSnapper);
+    expect(source.fetch).toHaveBeenCalledTimes(2);
+    expect(source.fetch).toHaveBeenCalledWith(new Uint8Array([1]), 3, "pw");
+    expect(source.exportBytes).toHaveBeenCalledTimes(1);
+    expect(log.info).toHaveBeenCalledWith("[measure] page 4: 1 segments in 0 ms");
+    expect(changed).toHaveBeenCalledWith(3);
+  });
+
+  it("marks a failed page and keeps it failed until the document reloads", async () => {
+    const { source, log, cache } = setup(async () => {
+      throw new Error("broken");
+    });
+    cache.lookup(1);
+    await flush();
+    expect(cache.lookup(1)).toBe("failed");
+    expect(log.error).toHaveBeenCalledWith("[measure] geometry failed", expect.any(Error));
+    expect(source.fetch).toHaveBeenCalledTimes(1);
+    cache.drop();
+    expect(cache.lookup(1)).toBe("loading");
+  });
+
+  it("throws away an answer that arrives after the document reloaded", async () => {
+    const late = deferred<Float32Array>();
+    const { changed, cache } = setup(() => late.promise);
+    cache.lookup(0);
+    cache.drop();
+    late.resolve(new Float32Array([0, 0, 1, 1]));
+    await flush();
+    expect(changed).not.toHaveBeenCalled();
+  });
+});
