@@ -10,6 +10,7 @@ import { launch, tempDir } from "./lib/app.mjs";
 import { ctrlKey, dismissToasts, openThroughDialog, saveScreenshot, screenshotDir, waitFor, waitForPage, waitForToast } from "./lib/documents.mjs";
 import { decodePng } from "./lib/png.mjs";
 import { PAGE, writeTextPdf } from "./lib/text_pdf.mjs";
+import { settledPage } from "./lib/pages.mjs";
 
 const EN = { LANGUAGE: "en_US" };
 const MM = 72 / 25.4;
@@ -17,17 +18,8 @@ const STEP = 5 * MM;
 
 // The page's box in viewport pixels once the layout has settled (the annotation bar moves it).
 async function pageBox(app, id) {
-  const box = await waitFor(
-    app,
-    `(() => { const p = document.querySelector('.tv-page[data-tv-document-id="${id}"][data-page-index="0"]');
-      if (!p) return null; const r = p.getBoundingClientRect();
-      const key = [r.left, r.top, r.width].join(","); const same = window.__tvGridBoxKey === key; window.__tvGridBoxKey = key;
-      window.__tvGridBoxSteady = same ? (window.__tvGridBoxSteady || 0) + 1 : 0;
-      return window.__tvGridBoxSteady >= 5 && r.top >= 0 && r.bottom <= innerHeight + 1 ? { x: r.left, y: r.top, w: r.width, h: r.height } : null; })()`,
-    10000,
-    "the page fully in view and settled",
-  );
-  return { ...box, zoom: box.w / PAGE.width };
+  const box = await settledPage(app, id, 0, PAGE.width);
+  return { ...box, zoom: box.scale };
 }
 
 const move = (x, y) => ({ type: "pointerMove", duration: 30, origin: "viewport", x: Math.round(x), y: Math.round(y) });

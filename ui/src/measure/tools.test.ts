@@ -1,10 +1,11 @@
 import { PdfAnnotationSubtype, type PdfAnnotationObject, type PdfLineAnnoObject } from "@embedpdf/models";
-import type { HandlerContext, HandlerFactory } from "@embedpdf/plugin-annotation";
+import type { HandlerFactory } from "@embedpdf/plugin-annotation";
 import { describe, expect, it, vi } from "vitest";
 import { DEFAULT_PREFS, ScaleStore } from "./scales";
 import { MeasureSession } from "./session";
 import { distanceFactory, measureTools, measureTransform, pathFactory, type MeasureToolDeps } from "./tools";
 import { ratioScale } from "./values";
+import { fakeHandlerContext } from "../testing/handlerContext";
 
 const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
 
@@ -20,17 +21,7 @@ function setup(calibrating = false, factory?: (deps: MeasureToolDeps) => Handler
     endTool: vi.fn(),
     t: (key) => key,
   };
-  const context = {
-    getTool: () => undefined,
-    getToolContext: () => undefined,
-    pageIndex: 0,
-    pageSize: { width: 600, height: 800 },
-    pageRotation: 0,
-    scale: 1,
-    services: {},
-    onPreview: vi.fn(),
-    onCommit: vi.fn(),
-  } as unknown as HandlerContext<PdfAnnotationObject>;
+  const context = fakeHandlerContext(undefined, { width: 600, height: 800 });
   const handler = (factory ? factory(deps) : distanceFactory(deps, calibrating)).create(context);
   const evt = (keys: { altKey?: boolean } = {}) => ({ clientX: 0, clientY: 0, ctrlKey: false, shiftKey: false, altKey: false, metaKey: false, target: null, currentTarget: null, ...keys }) as never;
   return { session, deps, context, handler, evt };

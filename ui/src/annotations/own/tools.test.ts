@@ -1,9 +1,10 @@
 import type { PdfAnnotationObject } from "@embedpdf/models";
-import type { AnnotationTool, HandlerContext, HandlerFactory } from "@embedpdf/plugin-annotation";
+import type { AnnotationTool, HandlerFactory } from "@embedpdf/plugin-annotation";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { measureRuntime } from "../../measure/runtime";
 import { VIEWER_TOOLS } from "../tools";
 import { withOwnTools } from "./tools";
+import { fakeHandlerContext } from "../../testing/handlerContext";
 
 type Pt = { x: number; y: number };
 type Rect = { origin: Pt; size: { width: number; height: number } };
@@ -14,17 +15,7 @@ const tools = withOwnTools(VIEWER_TOOLS) as AnnotationTool[];
 
 function draw(toolId: string, gesture: (h: ReturnType<HandlerFactory<PdfAnnotationObject>["create"]>) => void): Committed {
   const tool = tools.find((t) => t.id === toolId)!;
-  const context = {
-    getTool: () => tool,
-    getToolContext: () => undefined,
-    pageIndex: 0,
-    pageSize: { width: 595, height: 842 },
-    pageRotation: 0,
-    scale: 1,
-    services: {},
-    onPreview: vi.fn(),
-    onCommit: vi.fn(),
-  } as unknown as HandlerContext<PdfAnnotationObject>;
+  const context = fakeHandlerContext(tool, { width: 595, height: 842 });
   gesture(tool.pointerHandler!.create(context));
   expect(context.onCommit).toHaveBeenCalledTimes(1);
   return vi.mocked(context.onCommit).mock.calls[0][0] as Committed;
