@@ -1,20 +1,10 @@
 // Screenshots of the real window, what poppler and qpdf read back from written PDFs, and pages in the
 // window once their layout has settled.
 import { execFileSync } from "node:child_process";
-import fs from "node:fs";
-import path from "node:path";
 import { waitFor } from "./documents.mjs";
-import { decodePng } from "./png.mjs";
 
-export const screenshotDir = path.resolve(process.env.TAVLENDO_BUILD_DIR ?? "build", "e2e-screenshots");
-
-// Writes the window's screenshot to the screenshot folder and answers it decoded.
-export async function saveScreenshot(app, name) {
-  fs.mkdirSync(screenshotDir, { recursive: true });
-  const png = await app.screenshot();
-  fs.writeFileSync(path.join(screenshotDir, name), png);
-  return decodePng(png);
-}
+// The screenshot helpers live with the document helpers; these tests take them from here too.
+export { saveScreenshot, screenshotDir } from "./documents.mjs";
 
 export function pageCount(file) {
   return Number(/Pages:\s+(\d+)/.exec(execFileSync("pdfinfo", [file]).toString())[1]);

@@ -11,7 +11,7 @@ import { useStore } from "zustand";
 import { ColorControl, NumberSelect } from "../annotations/controls";
 import { showToast } from "../dialogs/dialogStore";
 import { translate, useT } from "../i18n/i18n";
-import { AutoOpen, CALIBRATE_TOOL_ID, calibrationRouter, pendingCalibrations, recordedScales, routeCalibration, scaleSetMessage } from "./bar";
+import { AutoOpen, CALIBRATE_TOOL_ID, recordedScales, scaleSetMessage } from "./bar";
 import { CalibrateDialog } from "./CalibrateDialog";
 import { measureRuntime } from "./runtime";
 import { ScaleDialog } from "./ScaleDialog";
@@ -56,15 +56,6 @@ export function MeasureBar({ documentId, toolId, defaults, onChange, activate }:
     if (pageCount === 0) return;
     if (autoOpen.current.shouldOpen(pageIndex, measureRuntime.scaleOf(documentId, pageIndex) !== null, calibrating)) setDialogOpen(true);
   }, [documentId, pageIndex, pageCount, calibrating, state.byUid]);
-
-  useEffect(() => {
-    const remove = calibrationRouter.add(documentId, (request) => pendingCalibrations.setState({ [documentId]: request }));
-    const unset = measureRuntime.setCalibrator(routeCalibration);
-    return () => {
-      remove();
-      if (calibrationRouter.size === 0) unset();
-    };
-  }, [documentId]);
 
   const confirmScale = (choice: ScaleChoice) => {
     setDialogOpen(false);
@@ -148,11 +139,11 @@ export function MeasureBar({ documentId, toolId, defaults, onChange, activate }:
 
 /** The calibration dialog of the document, whichever tool is active meanwhile. */
 export function CalibrationHost({ documentId, activate }: { documentId: string; activate(toolId: string): void }) {
-  const request = useStore(pendingCalibrations, (s) => s[documentId]);
+  const request = useStore(measureRuntime.calibrations, (s) => s[documentId]);
   const unit = useStore(measureRuntime.prefs, (s) => s.unit);
   if (!request) return null;
   const finish = () => {
-    pendingCalibrations.setState({ [documentId]: undefined });
+    measureRuntime.endCalibration(documentId);
     activate(measureRuntime.lastTool);
   };
   return createPortal(

@@ -4,11 +4,10 @@ import { useEffect } from "react";
 import { useStore } from "zustand";
 import { useActiveToolId } from "../annotations/own/OwnKinds";
 import { useT } from "../i18n/i18n";
+import { CALIBRATE_TOOL_ID } from "./bar";
 import { useMeasurePreview } from "./MeasurePreview";
 import { measureRuntime } from "./runtime";
 import { MEASURE_TOOL_ID_SET } from "./tools";
-
-const CALIBRATE_TOOL_ID = "measureCalibrate";
 
 export function useMeasureDocument(documentId: string, active: boolean): void {
   useMeasurePreview(documentId);

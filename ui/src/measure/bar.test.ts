@@ -1,5 +1,5 @@
-import { describe, expect, it, vi } from "vitest";
-import { AutoOpen, CalibrationRouter, recordedScales, scaleSetMessage } from "./bar";
+import { describe, expect, it } from "vitest";
+import { AutoOpen, recordedScales, scaleSetMessage } from "./bar";
 import { ratioScale } from "./values";
 
 const measured = (pageIndex: number, n: number | null, commitState = "synced") => ({
@@ -28,24 +28,6 @@ describe("measure bar", () => {
       [0, false, false, false],
     ];
     for (const [page, hasScale, calibrating, opens] of steps) expect(auto.shouldOpen(page, hasScale, calibrating)).toBe(opens);
-  });
-
-  it("sends a calibration to the bar of its document only", () => {
-    const router = new CalibrationRouter();
-    const first = vi.fn();
-    const second = vi.fn();
-    const removeFirst = router.add("a", first);
-    router.add("b", second);
-    expect(router.route("b", 2, 200)).toBe(true);
-    expect(second).toHaveBeenCalledWith({ documentId: "b", pageIndex: 2, lengthPt: 200 });
-    expect(first).not.toHaveBeenCalled();
-    // A bar shown again for the same document replaces the handler; the old one's removal keeps it.
-    const again = vi.fn();
-    router.add("a", again);
-    removeFirst();
-    router.route("a", 0, 50);
-    expect(again).toHaveBeenCalledTimes(1);
-    expect(router.route("c", 0, 50)).toBe(false);
   });
 
   it("names the page or all pages after setting a scale", () => {

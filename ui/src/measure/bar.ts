@@ -1,6 +1,5 @@
 // What the measure bar decides: the page scales it takes from the measurements already drawn, when the
 // scale dialog opens by itself, and the message after a scale is set.
-import { createStore } from "zustand/vanilla";
 import { measureDataOf } from "../annotations/extraData";
 import type { Translate } from "./measurement";
 import type { MeasureScale } from "./values";
@@ -41,46 +40,4 @@ export class AutoOpen {
 export function scaleSetMessage(t: Translate, scale: MeasureScale, pages: readonly number[]): string {
   const target = pages.length === 1 ? t("company038.pageNumber", { page: pages[0] + 1 }) : t("company038.allPages");
   return t("company038.scaleSet", { scale: scale.label, target });
-}
-
-/** A calibration waiting for the real length of the line just measured. */
-export interface CalibrationRequest {
-  documentId: string;
-  pageIndex: number;
-  lengthPt: number;
-}
-
-/**
- * The calibrate tool's callback for the documents whose measure bar is shown: each bar adds its own
- * handler, and a measurement goes to the handler of its document.
- */
-export class CalibrationRouter {
-  private readonly handlers = new Map<string, (request: CalibrationRequest) => void>();
-
-  add(documentId: string, handler: (request: CalibrationRequest) => void): () => void {
-    this.handlers.set(documentId, handler);
-    return () => {
-      if (this.handlers.get(documentId) === handler) this.handlers.delete(documentId);
-    };
-  }
-
-  get size(): number {
-    return this.handlers.size;
-  }
-
-  route(documentId: string, pageIndex: number, lengthPt: number): boolean {
-    const handler = this.handlers.get(documentId);
-    handler?.({ documentId, pageIndex, lengthPt });
-    return handler !== undefined;
-  }
-}
-
-/** The calibration each document waits on the answer of, shown by its annotation bar. */
-export const pendingCalibrations = createStore<Record<string, CalibrationRequest | undefined>>(() => ({}));
-
-export const calibrationRouter = new CalibrationRouter();
-
-/** The one calibration callback of the window, given to the runtime while any measure bar is shown. */
-export function routeCalibration(documentId: string, pageIndex: number, lengthPt: number): void {
-  calibrationRouter.route(documentId, pageIndex, lengthPt);
 }

@@ -4,8 +4,6 @@ import type { PaletteGroup, ToolDefinition } from "../annotations/palette";
 
 export const MEASURE_GROUP: PaletteGroup = { id: "measure", label: "company038.measure" };
 
-export const MEASURE_TOOL_IDS = ["measureDistance", "measurePerimeter", "measureArea", "measureAngle", "measureCalibrate"] as const;
-
 export const MEASURE_ENTRIES: ToolDefinition[] = [
   {
     id: "measureDistance",

@@ -1,6 +1,6 @@
 // The window's measuring, shared by the tools, the measure bar, the panels and the page layers: the
 // session (document being measured, page geometry, snap marker, live readout), the page scales, the
-// preferences, the grid setting, the calibration callback and the last measure tool used.
+// preferences, the grid setting, the calibrations waiting for a real length and the last measure tool.
 import { createStore } from "zustand/vanilla";
 import { translate } from "../i18n/i18n";
 import { readGrid, snapStep, writeGrid, type GridSetting } from "./grid";
@@ -18,7 +18,12 @@ export interface MeasureHost {
   pageGeometry(bytes: Uint8Array, pageIndex: number, password: string | null): Promise<Float32Array>;
 }
 
-export type Calibrator = (documentId: string, pageIndex: number, lengthPt: number) => void;
+/** A calibration waiting for the real length of the line just measured. */
+export interface CalibrationRequest {
+  documentId: string;
+  pageIndex: number;
+  lengthPt: number;
+}
 
 const NO_HOST: MeasureHost = {
   documentPath: () => null,
@@ -29,7 +34,6 @@ const NO_HOST: MeasureHost = {
 
 export class MeasureRuntime {
   private host: MeasureHost = NO_HOST;
-  private calibrator: Calibrator | null = null;
   readonly session = new MeasureSession((documentId) => ({
     exportBytes: () => this.host.exportBytes(documentId),
     password: () => this.host.password(documentId),
@@ -39,6 +43,8 @@ export class MeasureRuntime {
   readonly grid = createStore<GridSetting>(() => readGrid());
   /** Grows whenever a page scale changes, so views showing scales draw again. */
   readonly scaleRevision = createStore<{ revision: number }>(() => ({ revision: 0 }));
+  /** Per document, the calibration its annotation bar asks the real length for. */
+  readonly calibrations = createStore<Record<string, CalibrationRequest | undefined>>(() => ({}));
   /** The measure tool the calibrate toggle and calibration go back to. */
   lastTool = "measureDistance";
 
@@ -83,11 +89,13 @@ export class MeasureRuntime {
     this.scaleRevision.setState((s) => ({ revision: s.revision + 1 }));
   }
 
-  setCalibrator(calibrator: Calibrator | null): () => void {
-    this.calibrator = calibrator;
-    return () => {
-      if (this.calibrator === calibrator) this.calibrator = null;
-    };
+  /** The calibrate tool measured a line: the document's bar asks for its real length. */
+  calibrate(documentId: string, pageIndex: number, lengthPt: number): void {
+    this.calibrations.setState({ [documentId]: { documentId, pageIndex, lengthPt } });
+  }
+
+  endCalibration(documentId: string): void {
+    this.calibrations.setState({ [documentId]: undefined });
   }
 
   /** The document reloaded: its lines are read again when next needed. */
@@ -107,7 +115,7 @@ export class MeasureRuntime {
       prefs: () => this.prefs.getState(),
       gridStep: () => this.gridStep(),
       scaleOf: (documentId, pageIndex) => this.scaleOf(documentId, pageIndex),
-      calibrate: (documentId, pageIndex, lengthPt) => this.calibrator?.(documentId, pageIndex, lengthPt),
+      calibrate: (documentId, pageIndex, lengthPt) => this.calibrate(documentId, pageIndex, lengthPt),
       t: translate,
     };
   }

@@ -85,11 +85,6 @@ export function measureAnnotation(deps: MeasureToolDeps, kind: MeasureKind, docu
   } as MeasuredObject;
 }
 
-/** The measured Line for two points. */
-export function distanceAnnotation(deps: MeasureToolDeps, documentId: string, pageIndex: number, points: Point[], style: ToolStyle): PdfLineAnnoObject {
-  return measureAnnotation(deps, "distance", documentId, pageIndex, points, style) as PdfLineAnnoObject;
-}
-
 // What every measure handler shares: the document measured, placing a pointer position (the snap
 // marker follows it), the preview with its live readout, and clearing both.
 function measureSurface(deps: MeasureToolDeps, context: Context, kind: MeasureKind, readout: (text: string) => string = (text) => text) {
