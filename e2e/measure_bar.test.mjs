@@ -197,4 +197,35 @@ describe("measure bar", () => {
       await app.stop();
     }
   });
+
+  // The same screens in Japanese and Mongolian: the dialog's title, the bar's captions and a measured
+  // label in the page's language, with screenshots to look at.
+  for (const [language, code, title, caption] of [
+    ["ja", "ja_JP", "1 ページの縮尺", "縮尺"],
+    ["mn", "mn_MN", "1-р хуудасны масштаб", "Масштаб"],
+  ]) {
+    test(`the scale dialog, the measure bar and the measure list in ${language}`, async () => {
+      const home = tempDir(`measure-bar-${language}`);
+      const file = writeDrawingPdf(path.join(home, "図面.pdf"), { lines: Object.values(LINES).map(([x0, x1, y]) => [x0, y, x1, y]), rects: [] });
+      const app = await launch({ home, env: { LANGUAGE: code } });
+      try {
+        await openThroughDialog(app, [file]);
+        const id = await waitForPage(app);
+        await chooseMeasureTool(app, "measureDistance");
+        await waitFor(app, q('[data-testid="scale-dialog"]'), 10000, "the scale dialog");
+        assert.equal(await textOf(app, '[data-testid="scale-dialog"] h2'), title);
+        await saveScreenshot(app, `measure-scale-dialog-${language}.png`);
+        await typeInto(app, '[data-testid="scale-dialog"] input[type="text"]', ENTER);
+        await waitFor(app, `!${q('[data-testid="scale-dialog"]')}`, 10000, "the dialog closed");
+        await dismissToasts(app);
+        assert.equal(await textOf(app, '[data-testid="measure-bar"] .tv-caption'), caption);
+        await measureLine(app, id, LINES.hundred);
+        await waitFor(app, `[...document.querySelectorAll('[data-tv-measure] text')].some((t) => t.textContent === "3,528 mm")`, 10000, "the measured label");
+        await showMeasureList(app);
+        await saveScreenshot(app, `measure-bar-${language}.png`);
+      } finally {
+        await app.stop();
+      }
+    });
+  }
 });
