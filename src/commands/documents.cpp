@@ -10,8 +10,8 @@
 #include "files/snapshot.hpp"
 #include "ipc/ipc.hpp"
 #include "config/config.hpp"
-#include "pdf/tools.hpp"
-#include "pdf/validate.hpp"
+#include "pdf/engine/tools.hpp"
+#include "pdf/engine/validate.hpp"
 #include "platform/fs.hpp"
 
 namespace tavlendo::commands {

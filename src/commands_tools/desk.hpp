@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "pdf/tools.hpp"
+#include "pdf/engine/tools.hpp"
 #include "wire/call.hpp"
 #include "wire/shell.hpp"
 #include "wire/state.hpp"

@@ -4,7 +4,7 @@
 
 #include "lib/dispatch_test_support.hpp"
 #include "imaging/test_images.hpp"
-#include "pdf/tools.hpp"
+#include "pdf/engine/tools.hpp"
 
 namespace tavlendo::lib {
 namespace {

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "lib/dispatch.hpp"
-#include "pdf/test_support.hpp"
+#include "pdf/engine/test_support.hpp"
 #include "testing/annotation_fixtures.hpp"
 
 namespace tavlendo::commands_tools {

@@ -1,7 +1,7 @@
 // The appearance rebuild run before every save and print: the FreeText fix, then the shape rebuild of
 // lines, arrows, measurements and callout bubbles that carry the editor's extra data.
 
-#include "pdf/shape_ap.hpp"
+#include "pdf/appearance/shape_ap.hpp"
 
 #include <string.h>
 
@@ -11,7 +11,7 @@
 
 #include "error/error.hpp"
 #include "log/log.hpp"
-#include "pdf/qpdf_doc.hpp"
+#include "pdf/write/qpdf_doc.hpp"
 
 namespace tavlendo::pdf::shape_ap {
 

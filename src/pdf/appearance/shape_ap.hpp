@@ -20,7 +20,7 @@
 #include <nlohmann/json.hpp>
 #include <qpdf/QPDFObjectHandle.hh>
 
-#include "pdf/freetext_ap.hpp"
+#include "pdf/fonts/freetext_ap.hpp"
 
 namespace tavlendo::pdf::shape_ap {
 

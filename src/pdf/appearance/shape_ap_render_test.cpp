@@ -9,8 +9,8 @@
 
 #include <qpdf/QPDF.hh>
 
-#include "pdf/shape_ap.hpp"
-#include "pdf/test_support.hpp"
+#include "pdf/appearance/shape_ap.hpp"
+#include "pdf/engine/test_support.hpp"
 #include "testing/annotation_fixtures.hpp"
 
 namespace tavlendo::pdf::shape_ap {

@@ -1,11 +1,11 @@
-#include "pdf/shape_ap.hpp"
+#include "pdf/appearance/shape_ap.hpp"
 
 #include <gtest/gtest.h>
 
 #include <qpdf/QPDF.hh>
 
 #include "error/error.hpp"
-#include "pdf/test_support.hpp"
+#include "pdf/engine/test_support.hpp"
 #include "testing/annotation_fixtures.hpp"
 
 namespace tavlendo::pdf::shape_ap {

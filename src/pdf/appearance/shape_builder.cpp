@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "pdf/shape_ap.hpp"
+#include "pdf/appearance/shape_ap.hpp"
 #include "util/text.hpp"
 
 namespace tavlendo::pdf::shape_ap {

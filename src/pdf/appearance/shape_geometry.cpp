@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "pdf/shape_ap.hpp"
+#include "pdf/appearance/shape_ap.hpp"
 
 namespace tavlendo::pdf::shape_ap {
 

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "pdf/shape_ap.hpp"
+#include "pdf/appearance/shape_ap.hpp"
 
 namespace tavlendo::pdf::shape_ap {
 namespace {

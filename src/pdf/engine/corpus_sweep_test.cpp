@@ -12,9 +12,9 @@
 #include <sstream>
 
 #include "error/error.hpp"
-#include "pdf/geometry.hpp"
-#include "pdf/test_support.hpp"
-#include "pdf/validate.hpp"
+#include "pdf/engine/geometry.hpp"
+#include "pdf/engine/test_support.hpp"
+#include "pdf/engine/validate.hpp"
 #include "qpdf/runner.hpp"
 #include "testing/corpus.hpp"
 

@@ -1,4 +1,4 @@
-#include "pdf/engine.hpp"
+#include "pdf/engine/engine.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -7,8 +7,8 @@
 
 #include "error/error.hpp"
 #include "log/log.hpp"
-#include "pdf/library.hpp"
-#include "pdf/pdfium_backend.hpp"
+#include "pdf/engine/library.hpp"
+#include "pdf/engine/pdfium_backend.hpp"
 
 namespace tavlendo::pdf {
 

@@ -182,4 +182,4 @@ auto with_engine(LockedEngine& locked, F&& work) -> decltype(work(std::declval<P
 
 }  // namespace tavlendo::pdf
 
-#include "pdf/engine_inl.hpp"
+#include "pdf/engine/engine_inl.hpp"

@@ -18,8 +18,8 @@
 #include <sstream>
 
 #include "bench/corpus.hpp"
-#include "pdf/engine.hpp"
-#include "pdf/pdfium_backend.hpp"
+#include "pdf/engine/engine.hpp"
+#include "pdf/engine/pdfium_backend.hpp"
 #include "qpdf/find.hpp"
 #include "qpdf/runner.hpp"
 

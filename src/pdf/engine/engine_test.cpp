@@ -1,4 +1,4 @@
-#include "pdf/engine.hpp"
+#include "pdf/engine/engine.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "error/error.hpp"
-#include "pdf/pdfium_backend.hpp"
-#include "pdf/test_support.hpp"
+#include "pdf/engine/pdfium_backend.hpp"
+#include "pdf/engine/test_support.hpp"
 #include "qpdf/runner.hpp"
 
 namespace tavlendo::pdf {

@@ -1,4 +1,4 @@
-#include "pdf/geometry.hpp"
+#include "pdf/engine/geometry.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "json/reader.hpp"
-#include "pdf/engine.hpp"
+#include "pdf/engine/engine.hpp"
 
 namespace tavlendo::pdf::geometry {
 

@@ -1,9 +1,9 @@
-#include "pdf/geometry.hpp"
+#include "pdf/engine/geometry.hpp"
 
 #include <gtest/gtest.h>
 
 #include "error/error.hpp"
-#include "pdf/test_support.hpp"
+#include "pdf/engine/test_support.hpp"
 
 namespace tavlendo::pdf::geometry {
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 // The bound entry points of resources/libpdfium.so (internal to the engine).
 
-#include "pdf/pdfium_abi.h"
+#include "pdf/engine/pdfium_abi.h"
 
 namespace tavlendo::pdf::pdfium_backend {
 

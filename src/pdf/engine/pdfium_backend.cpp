@@ -1,11 +1,11 @@
-#include "pdf/pdfium_backend.hpp"
+#include "pdf/engine/pdfium_backend.hpp"
 
 #include <dlfcn.h>
 
 
 #include "error/error.hpp"
 #include "log/log.hpp"
-#include "pdf/library.hpp"
+#include "pdf/engine/library.hpp"
 #include "qpdf/find.hpp"
 
 namespace tavlendo::pdf::pdfium_backend {

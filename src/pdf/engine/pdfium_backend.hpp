@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "pdf/engine.hpp"
+#include "pdf/engine/engine.hpp"
 #include "platform/fonts.hpp"
 
 namespace tavlendo::pdf::pdfium_backend {

@@ -18,8 +18,8 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
-#include "pdf/engine.hpp"
-#include "pdf/pdfium_backend.hpp"
+#include "pdf/engine/engine.hpp"
+#include "pdf/engine/pdfium_backend.hpp"
 #include "qpdf/runner.hpp"
 #include "testing/pdf_fixtures.hpp"
 #include "testing/testing.hpp"

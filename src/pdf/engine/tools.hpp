@@ -7,8 +7,8 @@
 #include <memory>
 #include <optional>
 
-#include "pdf/engine.hpp"
-#include "pdf/validate.hpp"
+#include "pdf/engine/engine.hpp"
+#include "pdf/engine/validate.hpp"
 #include "qpdf/runner.hpp"
 
 namespace tavlendo::pdf {

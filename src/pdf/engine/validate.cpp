@@ -1,10 +1,10 @@
-#include "pdf/validate.hpp"
+#include "pdf/engine/validate.hpp"
 
 
 #include "error/error.hpp"
 #include "log/log.hpp"
-#include "pdf/pdfium_backend.hpp"
-#include "pdf/tools.hpp"
+#include "pdf/engine/pdfium_backend.hpp"
+#include "pdf/engine/tools.hpp"
 #include "qpdf/find.hpp"
 
 namespace tavlendo::pdf {

@@ -1,10 +1,10 @@
-#include "pdf/validate.hpp"
+#include "pdf/engine/validate.hpp"
 
 #include <gtest/gtest.h>
 
 #include "error/error.hpp"
-#include "pdf/test_support.hpp"
-#include "pdf/tools.hpp"
+#include "pdf/engine/test_support.hpp"
+#include "pdf/engine/tools.hpp"
 
 namespace tavlendo::pdf::validate {
 namespace {

@@ -3,9 +3,9 @@
 #include FT_TRUETYPE_TABLES_H
 #include <gtest/gtest.h>
 
-#include "pdf/font_fixtures.hpp"
-#include "pdf/freetext_ap.hpp"
-#include "pdf/ttf_subset.hpp"
+#include "pdf/fonts/font_fixtures.hpp"
+#include "pdf/fonts/freetext_ap.hpp"
+#include "pdf/fonts/ttf_subset.hpp"
 
 namespace tavlendo::pdf::freetext_ap {
 namespace {

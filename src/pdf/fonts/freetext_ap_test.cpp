@@ -1,4 +1,4 @@
-#include "pdf/freetext_ap.hpp"
+#include "pdf/fonts/freetext_ap.hpp"
 
 #include <gtest/gtest.h>
 

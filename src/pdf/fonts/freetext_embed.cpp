@@ -13,8 +13,8 @@
 #include <iterator>
 #include <set>
 
-#include "pdf/freetext_ap.hpp"
-#include "pdf/ttf_subset.hpp"
+#include "pdf/fonts/freetext_ap.hpp"
+#include "pdf/fonts/ttf_subset.hpp"
 #include "util/text.hpp"
 
 namespace tavlendo::pdf::freetext_ap {

@@ -10,8 +10,8 @@
 #include <variant>
 
 #include "error/error.hpp"
-#include "pdf/freetext_ap.hpp"
-#include "pdf/qpdf_doc.hpp"
+#include "pdf/fonts/freetext_ap.hpp"
+#include "pdf/write/qpdf_doc.hpp"
 #include "util/text.hpp"
 
 namespace tavlendo::pdf::freetext_ap {

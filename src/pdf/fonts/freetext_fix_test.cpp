@@ -3,8 +3,8 @@
 #include <qpdf/QPDF.hh>
 
 #include "error/error.hpp"
-#include "pdf/freetext_ap.hpp"
-#include "pdf/test_support.hpp"
+#include "pdf/fonts/freetext_ap.hpp"
+#include "pdf/engine/test_support.hpp"
 #include "testing/annotation_fixtures.hpp"
 
 namespace tavlendo::pdf::freetext_ap {

@@ -1,4 +1,4 @@
-#include "pdf/ttf_subset.hpp"
+#include "pdf/fonts/ttf_subset.hpp"
 
 #include <algorithm>
 #include <map>

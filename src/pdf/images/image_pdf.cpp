@@ -1,4 +1,4 @@
-#include "pdf/image_pdf.hpp"
+#include "pdf/images/image_pdf.hpp"
 
 #include <fmt/format.h>
 #include <zlib.h>

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "imaging/imaging.hpp"
-#include "pdf/writer.hpp"
+#include "pdf/write/writer.hpp"
 
 namespace tavlendo::pdf::image_pdf {
 

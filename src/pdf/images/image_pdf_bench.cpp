@@ -17,7 +17,7 @@
 #include <map>
 
 #include "bench/corpus.hpp"
-#include "pdf/image_pdf.hpp"
+#include "pdf/images/image_pdf.hpp"
 
 namespace fs = std::filesystem;
 using namespace tavlendo;

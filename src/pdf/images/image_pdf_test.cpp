@@ -1,4 +1,4 @@
-#include "pdf/image_pdf.hpp"
+#include "pdf/images/image_pdf.hpp"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -8,7 +8,7 @@
 
 #include "error/error.hpp"
 #include "imaging/test_images.hpp"
-#include "pdf/test_support.hpp"
+#include "pdf/engine/test_support.hpp"
 #include "testing/testing.hpp"
 
 namespace tavlendo::pdf::image_pdf {

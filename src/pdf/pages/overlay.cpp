@@ -1,11 +1,11 @@
-#include "pdf/overlay.hpp"
+#include "pdf/pages/overlay.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <set>
 
-#include "pdf/freetext_ap.hpp"
-#include "pdf/request_readers.hpp"
+#include "pdf/fonts/freetext_ap.hpp"
+#include "pdf/pages/request_readers.hpp"
 #include "util/text.hpp"
 
 namespace tavlendo::pdf::overlay {

@@ -13,7 +13,7 @@
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include "json/reader.hpp"
-#include "pdf/qpdf_doc.hpp"
+#include "pdf/write/qpdf_doc.hpp"
 
 namespace tavlendo::pdf::overlay {
 

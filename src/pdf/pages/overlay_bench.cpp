@@ -11,7 +11,7 @@
 #include <iterator>
 
 #include "bench/corpus.hpp"
-#include "pdf/overlay.hpp"
+#include "pdf/pages/overlay.hpp"
 
 namespace fs = std::filesystem;
 using namespace tavlendo;

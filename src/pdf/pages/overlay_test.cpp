@@ -1,8 +1,8 @@
-#include "pdf/overlay.hpp"
+#include "pdf/pages/overlay.hpp"
 
 #include <gtest/gtest.h>
 
-#include "pdf/test_support.hpp"
+#include "pdf/engine/test_support.hpp"
 
 namespace tavlendo::pdf::overlay {
 namespace {

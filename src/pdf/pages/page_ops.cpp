@@ -1,4 +1,4 @@
-#include "pdf/page_ops.hpp"
+#include "pdf/pages/page_ops.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +11,7 @@
 
 #include "error/error.hpp"
 #include "paths/validate.hpp"
-#include "pdf/writer.hpp"
+#include "pdf/write/writer.hpp"
 #include "platform/fs.hpp"
 #include "util/numbers.hpp"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/page_ops_request.hpp"
+#include "pdf/pages/page_ops_request.hpp"
 #include "qpdf/runner.hpp"
 
 namespace tavlendo::pdf::page_ops {

@@ -8,8 +8,8 @@
 #include <chrono>
 
 #include "error/error.hpp"
-#include "pdf/page_ops.hpp"
-#include "pdf/test_support.hpp"
+#include "pdf/pages/page_ops.hpp"
+#include "pdf/engine/test_support.hpp"
 #include "testing/corpus.hpp"
 
 namespace tavlendo::pdf::page_ops {

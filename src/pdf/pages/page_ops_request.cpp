@@ -1,4 +1,4 @@
-#include "pdf/page_ops_request.hpp"
+#include "pdf/pages/page_ops_request.hpp"
 
 namespace tavlendo::pdf::page_ops {
 

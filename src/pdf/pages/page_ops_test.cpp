@@ -1,4 +1,4 @@
-#include "pdf/page_ops.hpp"
+#include "pdf/pages/page_ops.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "error/error.hpp"
-#include "pdf/test_support.hpp"
+#include "pdf/engine/test_support.hpp"
 
 namespace tavlendo::pdf::page_ops {
 namespace {

@@ -1,4 +1,4 @@
-#include "pdf/request_readers.hpp"
+#include "pdf/pages/request_readers.hpp"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "pdf/overlay.hpp"
-#include "pdf/text_block.hpp"
+#include "pdf/pages/overlay.hpp"
+#include "pdf/pages/text_block.hpp"
 
 namespace tavlendo::pdf {
 namespace {

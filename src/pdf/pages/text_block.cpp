@@ -1,11 +1,11 @@
-#include "pdf/text_block.hpp"
+#include "pdf/pages/text_block.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "pdf/freetext_ap.hpp"
-#include "pdf/qpdf_doc.hpp"
-#include "pdf/request_readers.hpp"
+#include "pdf/fonts/freetext_ap.hpp"
+#include "pdf/write/qpdf_doc.hpp"
+#include "pdf/pages/request_readers.hpp"
 #include "util/text.hpp"
 
 namespace tavlendo::pdf::text_block {

@@ -1,10 +1,10 @@
-#include "pdf/text_block.hpp"
+#include "pdf/pages/text_block.hpp"
 
 #include <gtest/gtest.h>
 
-#include "pdf/font_fixtures.hpp"
-#include "pdf/qpdf_doc.hpp"
-#include "pdf/test_support.hpp"
+#include "pdf/fonts/font_fixtures.hpp"
+#include "pdf/write/qpdf_doc.hpp"
+#include "pdf/engine/test_support.hpp"
 
 namespace tavlendo::pdf::text_block {
 namespace {

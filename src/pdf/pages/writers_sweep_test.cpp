@@ -12,11 +12,11 @@
 
 #include <qpdf/QPDFWriter.hh>
 
-#include "pdf/font_fixtures.hpp"
-#include "pdf/overlay.hpp"
-#include "pdf/shape_ap.hpp"
-#include "pdf/test_support.hpp"
-#include "pdf/text_block.hpp"
+#include "pdf/fonts/font_fixtures.hpp"
+#include "pdf/pages/overlay.hpp"
+#include "pdf/appearance/shape_ap.hpp"
+#include "pdf/engine/test_support.hpp"
+#include "pdf/pages/text_block.hpp"
 
 namespace tavlendo::pdf {
 namespace {

@@ -1,4 +1,4 @@
-#include "pdf/qpdf_doc.hpp"
+#include "pdf/write/qpdf_doc.hpp"
 
 #include <charconv>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "pdf/qpdf_doc.hpp"
+#include "pdf/write/qpdf_doc.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "pdf/test_support.hpp"
+#include "pdf/engine/test_support.hpp"
 
 namespace tavlendo::pdf {
 namespace {

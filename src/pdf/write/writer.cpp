@@ -1,4 +1,4 @@
-#include "pdf/writer.hpp"
+#include "pdf/write/writer.hpp"
 
 #include <charconv>
 #include <cmath>

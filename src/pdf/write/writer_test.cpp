@@ -1,12 +1,12 @@
-#include "pdf/writer.hpp"
+#include "pdf/write/writer.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "error/error.hpp"
-#include "pdf/page_ops.hpp"
-#include "pdf/test_support.hpp"
+#include "pdf/pages/page_ops.hpp"
+#include "pdf/engine/test_support.hpp"
 
 namespace tavlendo::pdf::writer {
 namespace {
