@@ -153,6 +153,38 @@ TEST(BlankKey, SaturatingHundredths) {
   EXPECT_EQ(blank_key(-3e38f), std::numeric_limits<int64_t>::min());
 }
 
+// The blank page: exactly the three objects in their fixed numbers, accepted by qpdf --check, and opened
+// by the engine with its exact size.
+TEST(BlankPage, FixedObjectsQpdfCheckAndExactSize) {
+  std::string bytes = page_ops::blank_page_pdf(595.28f, 841.89f);
+  EXPECT_NE(bytes.find("1 0 obj\n<< /Type /Pages /Kids [2 0 R] /Count 1 >>\nendobj\n"), std::string::npos);
+  EXPECT_NE(bytes.find("2 0 obj\n<< /Type /Page /Parent 1 0 R /MediaBox [0 0 595.28 841.89] /Resources << >> >>"),
+            std::string::npos);
+  EXPECT_NE(bytes.find("3 0 obj\n<< /Type /Catalog /Pages 1 0 R >>\nendobj\n"), std::string::npos);
+  EXPECT_NE(bytes.find("trailer\n<< /Size 4 /Root 3 0 R >>"), std::string::npos);
+  EXPECT_EQ(bytes.find("stream"), std::string::npos) << "no content stream";
+
+  testing::TempDir dir;
+  platform::FakeEnv env{{"TMPDIR", dir.str()}};
+  qpdf::RunOptions options;
+  options.env = &env;
+  auto engine = testing::make_engine();
+  ASSERT_NE(engine, nullptr);
+  for (auto [w, h] : {std::pair{595.28f, 841.89f}, {1.0f, 14400.0f}, {100.5f, 50.25f}}) {
+    auto file = dir.write("blank.pdf", page_ops::blank_page_pdf(w, h));
+    auto checked = qpdf::check_pdf(testing::qpdf_path(), file, std::nullopt, options);
+    EXPECT_FALSE(checked.warnings) << checked.stdout_text;
+    auto doc = engine->open_file(file, std::nullopt);
+    ASSERT_EQ(doc.page_count(), 1u);
+    auto box = doc.page(0).media_box();
+    ASSERT_TRUE(box.has_value());
+    EXPECT_EQ(box->left, 0);
+    EXPECT_EQ(box->bottom, 0);
+    EXPECT_EQ(box->right, w);
+    EXPECT_EQ(box->top, h);
+  }
+}
+
 class Merge : public ::testing::Test {
  protected:
   void SetUp() override {
