@@ -1,5 +1,6 @@
 #include "pdf/qpdf_doc.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <set>
@@ -234,5 +235,7 @@ std::string fixed_number(float value, int decimals) {
   auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
   return std::string(buf, r.ptr);
 }
+
+float limited_font_size(float size) { return std::isnan(size) ? 2.0f : std::clamp(size, 2.0f, 200.0f); }
 
 }  // namespace tavlendo::pdf

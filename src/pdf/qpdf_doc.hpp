@@ -85,4 +85,7 @@ QPDFObjectHandle new_stream(QPDF& doc, const std::string& data);
 std::string plain_number(float value);
 std::string fixed_number(float value, int decimals);
 
+// The font size the writers draw text with: limited to 2..200 points; a value that is not a number is 2.
+float limited_font_size(float size);
+
 }  // namespace tavlendo::pdf

@@ -84,6 +84,7 @@ export const native: Rows = {
   "native.pdf.invalidBlankSize": ["白紙ページの大きさが正しくありません", "The blank page size is invalid", "Хоосон хуудасны хэмжээ буруу байна"],
   "native.pdf.mergeNeedsTwo": ["結合には PDF が 2 つ以上必要です", "Merging needs at least two PDFs", "Нэгтгэхэд дор хаяж хоёр PDF хэрэгтэй"],
   "native.pdf.noPages": ["ページがありません", "There are no pages", "Хуудас алга"],
+  "native.pdf.overlayTooLong": ["ページに入れる文字が多すぎます（1 ページ {{max}} 文字まで）", "There is too much text for one page (at most {{max}} characters per page)", "Нэг хуудсанд нэмэх текст хэт их байна (нэг хуудсанд {{max}} тэмдэгтээс ихгүй)"],
   "native.pdf.pageCountUnavailable": ["ページ数を取得できません", "The page count cannot be read", "Хуудасны тоог уншиж чадсангүй"],
   "native.pdf.qpdfMissing": ["qpdf がありません", "qpdf is missing", "qpdf алга"],
   "native.pdf.qpdfNotFound": ["qpdf が見つかりません", "qpdf was not found", "qpdf олдсонгүй"],
