@@ -53,6 +53,19 @@ std::optional<LoadedDocument> load_unless_encrypted(std::span<const uint8_t> byt
   }
 }
 
+bool needs_password(std::span<const uint8_t> bytes) {
+  QPDF probe;
+  probe.setSuppressWarnings(true);
+  try {
+    probe.processMemoryFile("document.pdf", reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  } catch (const QPDFExc& e) {
+    return e.getErrorCode() == qpdf_e_password;
+  } catch (const std::exception&) {
+    return false;
+  }
+  return false;
+}
+
 bool is_encrypted(QPDF& doc) { return doc.getTrailer().getKey("/Encrypt").isDictionary(); }
 
 AppError write_failed(std::string_view what) {

@@ -34,6 +34,11 @@ LoadedDocument load_document(std::span<const uint8_t> bytes, const error::AppErr
 // password or holds an Encrypt dictionary; other failures throw as load_document does.
 std::optional<LoadedDocument> load_unless_encrypted(std::span<const uint8_t> bytes);
 
+// True when the reader refuses the bytes without a password: an encrypted document whose user password
+// is not empty. Bytes it cannot read for another reason answer false (the readers that follow report
+// them). Reads the bytes in place.
+bool needs_password(std::span<const uint8_t> bytes);
+
 // True when the trailer's Encrypt entry is, or refers to, a dictionary.
 bool is_encrypted(QPDF& doc);
 

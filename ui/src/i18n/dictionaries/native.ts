@@ -105,6 +105,7 @@ export const native: Rows = {
   "native.save.noPages": ["ページがないため保存できません", "A document without pages cannot be saved", "Хуудасгүй баримтыг хадгалах боломжгүй"],
   "native.save.pageCountMismatch": ["ページ数が合いません（予定 {{expected}}、実際 {{actual}}）", "The page count does not match (expected {{expected}}, found {{actual}})", "Хуудасны тоо таарахгүй байна (хүлээгдсэн {{expected}}, бодит {{actual}})"],
   "native.save.pdfExtension": ["保存先の拡張子は .pdf にしてください", "The file name must end in .pdf", "Файлын нэр .pdf-ээр төгсөх ёстой"],
+  "native.save.versionPassword": ["この版は別のパスワードで保護されているため復元できません", "This version is protected by another password and cannot be restored", "Энэ хувилбар өөр нууц үгээр хамгаалагдсан тул сэргээх боломжгүй"],
 
   "native.settings.invalidFormat": ["設定ファイルの形式が違います", "The settings file has the wrong format", "Тохиргооны файлын хэлбэр буруу байна"],
   "native.settings.jsonRequired": ["設定ファイル（.json）を指定してください", "Please choose a settings file (.json)", "Тохиргооны файл (.json) сонгоно уу"],
