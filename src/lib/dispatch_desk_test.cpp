@@ -90,6 +90,41 @@ TEST(DeskCommands, RenameCreateMoveAndTrash) {
   EXPECT_EQ(app.shell.fake_trash.calls, (std::vector<fs::path>{c, a}));
 }
 
+// A path with a "." or ".." part is refused before anything acts on it: resolved, keep/sub/.. would be
+// keep itself although sub does not exist.
+TEST(DeskCommands, PathsWithDotPartsAreRefused) {
+  App app;
+  fs::create_directories(app.docs / "keep");
+  auto kept = app.dir.write("docs/keep/k.pdf", "k");
+  const std::string keep = (app.docs / "keep").string();
+  const std::string via_sub = keep + "/sub/..";
+  struct Case {
+    const char* command;
+    ordered_json args;
+  } cases[] = {
+      {"desk_trash", {{"paths", {via_sub}}}},
+      {"desk_trash", {{"paths", {keep + "/."}}}},
+      {"desk_rename", {{"path", via_sub}, {"newName", "renamed"}}},
+      {"desk_create_folder", {{"parent", via_sub}, {"name", "new"}}},
+      {"desk_move", {{"paths", {via_sub}}, {"folder", app.dir.path().string()}}},
+      {"desk_move", {{"paths", {kept.string()}}, {"folder", app.docs.string() + "/./keep/.."}}},
+      {"desk_import", {{"paths", {via_sub}}, {"folder", app.dir.path().string()}}},
+      {"desk_import", {{"paths", {kept.string()}}, {"folder", app.docs.string() + "/.."}}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(key_of(app.json(c.command, c.args)), "native.command.invalidPath") << c.command << " " << c.args.dump();
+  }
+  EXPECT_TRUE(app.shell.fake_trash.calls.empty());
+  EXPECT_EQ(tavlendo::testing::read_text(kept), "k");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(app.docs)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"keep"});
+  EXPECT_EQ(std::distance(fs::directory_iterator(app.docs / "keep"), fs::directory_iterator()), 1);
+  // The same item with repeated and trailing separators is accepted.
+  EXPECT_EQ(app.json("desk_trash", {{"paths", {app.docs.string() + "//keep/"}}}).json, "null");
+  EXPECT_EQ(app.shell.fake_trash.calls, std::vector<fs::path>{app.docs.string() + "//keep/"});
+}
+
 TEST(DeskCommands, Import) {
   App app;
   fs::create_directories(app.dir / "scans");
@@ -143,7 +178,7 @@ TEST(DeskCommands, AFolderOfPdfsAndPhotosListsWithThumbnails) {
 
 TEST(DeskCommands, MergeWritesAFreeNameThroughTheSavePipeline) {
   App app;
-  const fs::path corpus = fs::path(TAVLENDO_SOURCE_DIR) / ".." / "shared" / "corpus" / "pdfs";
+  const fs::path corpus = (fs::path(TAVLENDO_SOURCE_DIR) / ".." / "shared" / "corpus" / "pdfs").lexically_normal();
   std::vector<std::string> files = {(corpus / "pdfjs" / "tracemonkey.pdf").string(),
                                     (corpus / "pdf20examples" / "PDF_2.0_with_page_level_output_intent.pdf").string(),
                                     (corpus / "qpdf" / "c-object-streams.pdf").string()};
