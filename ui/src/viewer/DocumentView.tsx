@@ -702,7 +702,7 @@ function PageCanvas({ documentId, layout, platform, annotating }: { documentId: 
           pageIndex={pageIndex}
           annotationRenderers={ownRenderers}
           className={layerClass}
-          selectionMenu={(props) => <SingleMenu documentId={documentId} props={props} platform={platform} />}
+          selectionMenu={(props) => <SingleMenu documentId={documentId} props={props} />}
           groupSelectionMenu={(props) => <GroupMenu documentId={documentId} props={props} />}
         />
         <SnapMarkerLayer documentId={documentId} pageIndex={pageIndex} />
