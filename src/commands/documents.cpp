@@ -10,9 +10,9 @@
 #include "files/snapshot.hpp"
 #include "ipc/ipc.hpp"
 #include "config/config.hpp"
-#include "pdf/qpdf_doc.hpp"
-#include "pdf/tools.hpp"
-#include "pdf/validate.hpp"
+#include "pdf/engine/tools.hpp"
+#include "pdf/engine/validate.hpp"
+#include "pdf/write/qpdf_doc.hpp"
 #include "platform/fs.hpp"
 
 namespace tavlendo::commands {

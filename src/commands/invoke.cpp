@@ -4,7 +4,7 @@
 #include "commands/wire.hpp"
 #include "config/config.hpp"
 #include "locale/locale.hpp"
-#include "pdf/freetext_ap.hpp"
+#include "pdf/fonts/freetext_ap.hpp"
 #include "update/update.hpp"
 
 namespace tavlendo::commands {

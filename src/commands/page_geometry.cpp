@@ -2,8 +2,8 @@
 
 #include "commands/wire.hpp"
 #include "ipc/ipc.hpp"
-#include "pdf/geometry.hpp"
-#include "pdf/tools.hpp"
+#include "pdf/engine/geometry.hpp"
+#include "pdf/engine/tools.hpp"
 
 namespace tavlendo::commands {
 

@@ -2,7 +2,7 @@
 // The request of apply_page_ops ("x-page-ops") under the names the commands use; the type and its
 // reader live in pdf/ beside the page operations that take it.
 
-#include "pdf/page_ops_request.hpp"
+#include "pdf/pages/page_ops_request.hpp"
 
 namespace tavlendo::commands {
 

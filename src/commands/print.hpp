@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "pdf/tools.hpp"
+#include "pdf/engine/tools.hpp"
 #include "platform/printer.hpp"
 #include "wire/call.hpp"
 #include "wire/shell.hpp"

@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "files/seams.hpp"
-#include "pdf/tools.hpp"
+#include "pdf/engine/tools.hpp"
 #include "wire/call.hpp"
 #include "wire/shell.hpp"
 #include "wire/state.hpp"

@@ -3,7 +3,7 @@
 #include "commands/wire.hpp"
 #include "files/jobs.hpp"
 #include "imaging/imaging.hpp"
-#include "pdf/image_pdf.hpp"
+#include "pdf/images/image_pdf.hpp"
 #include "util/text.hpp"
 
 namespace tavlendo::commands_tools {

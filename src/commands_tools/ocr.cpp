@@ -8,7 +8,7 @@
 #include "ocr/recognizer.hpp"
 #include "ocr/run.hpp"
 #include "ocr/text_layer.hpp"
-#include "pdf/tools.hpp"
+#include "pdf/engine/tools.hpp"
 
 namespace tavlendo::commands_tools {
 

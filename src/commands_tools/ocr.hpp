@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ocr/types.hpp"
-#include "pdf/engine.hpp"
+#include "pdf/engine/engine.hpp"
 #include "wire/call.hpp"
 #include "wire/shell.hpp"
 #include "wire/state.hpp"

@@ -2,7 +2,7 @@
 
 #include "commands/wire.hpp"
 #include "ipc/ipc.hpp"
-#include "pdf/shape_ap.hpp"
+#include "pdf/appearance/shape_ap.hpp"
 
 namespace tavlendo::commands_tools {
 

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "pdf/overlay.hpp"
-#include "pdf/text_block.hpp"
+#include "pdf/pages/overlay.hpp"
+#include "pdf/pages/text_block.hpp"
 #include "wire/call.hpp"
 #include "wire/shell.hpp"
 

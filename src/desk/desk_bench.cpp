@@ -18,7 +18,7 @@
 #include "bench/corpus.hpp"
 #include "desk/listing.hpp"
 #include "desk/thumbnail.hpp"
-#include "pdf/pdfium_backend.hpp"
+#include "pdf/engine/pdfium_backend.hpp"
 #include "platform/fs.hpp"
 #include "testing/run.hpp"
 

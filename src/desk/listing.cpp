@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "error/error.hpp"
-#include "pdf/image_pdf.hpp"
+#include "pdf/images/image_pdf.hpp"
 #include "util/text.hpp"
 #include "util/unicode.hpp"
 

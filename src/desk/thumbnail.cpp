@@ -8,7 +8,7 @@
 
 #include "error/error.hpp"
 #include "imaging/imaging.hpp"
-#include "pdf/image_pdf.hpp"
+#include "pdf/images/image_pdf.hpp"
 #include "platform/fs.hpp"
 #include "util/ids.hpp"
 #include "util/text.hpp"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "pdf/engine.hpp"
+#include "pdf/engine/engine.hpp"
 
 namespace tavlendo::desk {
 

@@ -8,7 +8,7 @@
 
 #include "error/error.hpp"
 #include "imaging/test_images.hpp"
-#include "pdf/test_support.hpp"
+#include "pdf/engine/test_support.hpp"
 
 namespace tavlendo::desk {
 namespace {

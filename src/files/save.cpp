@@ -8,8 +8,8 @@
 #include "files/save_jobs.hpp"
 #include "log/log.hpp"
 #include "paths/paths.hpp"
-#include "pdf/shape_ap.hpp"
-#include "pdf/validate.hpp"
+#include "pdf/appearance/shape_ap.hpp"
+#include "pdf/engine/validate.hpp"
 #include "util/ids.hpp"
 #include "util/text.hpp"
 

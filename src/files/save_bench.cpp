@@ -24,8 +24,8 @@
 #include "bench/corpus.hpp"
 #include "db/connection.hpp"
 #include "files/save.hpp"
-#include "pdf/shape_ap.hpp"
-#include "pdf/tools.hpp"
+#include "pdf/appearance/shape_ap.hpp"
+#include "pdf/engine/tools.hpp"
 #include "qpdf/find.hpp"
 #include "qpdf/runner.hpp"
 

@@ -13,7 +13,7 @@
 #include "files/save_jobs.hpp"
 #include "testing/annotation_fixtures.hpp"
 #include "testing/testing.hpp"
-#include "pdf/validate.hpp"
+#include "pdf/engine/validate.hpp"
 
 namespace tavlendo::files::save {
 namespace {

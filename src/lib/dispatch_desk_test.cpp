@@ -11,7 +11,7 @@
 #include "commands_tools/desk.hpp"
 #include "lib/dispatch_test_support.hpp"
 #include "imaging/test_images.hpp"
-#include "pdf/tools.hpp"
+#include "pdf/engine/tools.hpp"
 
 namespace tavlendo::lib {
 namespace {

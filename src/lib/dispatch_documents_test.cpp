@@ -20,8 +20,8 @@
 #include "lib/dispatch.hpp"
 #include "lib/dispatch_test_support.hpp"
 #include "lib/setup.hpp"
-#include "pdf/test_support.hpp"
-#include "pdf/tools.hpp"
+#include "pdf/engine/test_support.hpp"
+#include "pdf/engine/tools.hpp"
 
 namespace tavlendo::commands {
 namespace {

@@ -8,7 +8,7 @@
 #include "lib/dispatch_test_support.hpp"
 #include "ocr/recognizer.hpp"
 #include "ocr/scan_fixtures.hpp"
-#include "pdf/tools.hpp"
+#include "pdf/engine/tools.hpp"
 
 namespace tavlendo::lib {
 namespace {

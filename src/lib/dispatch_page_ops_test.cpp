@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "lib/dispatch_test_support.hpp"
-#include "pdf/tools.hpp"
+#include "pdf/engine/tools.hpp"
 
 namespace tavlendo::commands {
 namespace {

@@ -5,8 +5,8 @@
 #include <future>
 
 #include "lib/dispatch.hpp"
-#include "pdf/test_support.hpp"
-#include "pdf/tools.hpp"
+#include "pdf/engine/test_support.hpp"
+#include "pdf/engine/tools.hpp"
 
 namespace tavlendo::commands {
 namespace {

@@ -19,7 +19,7 @@
 
 #include "lib/dispatch.hpp"
 #include "lib/setup.hpp"
-#include "pdf/test_support.hpp"
+#include "pdf/engine/test_support.hpp"
 #include "testing/testing.hpp"
 
 namespace tavlendo::lib::testing {

@@ -7,7 +7,7 @@
 
 #include "lib/dispatch.hpp"
 #include "lib/dispatch_test_support.hpp"
-#include "pdf/test_support.hpp"
+#include "pdf/engine/test_support.hpp"
 #include "testing/annotation_fixtures.hpp"
 
 namespace tavlendo::commands_tools {

@@ -16,7 +16,7 @@
 
 #include "bench/corpus.hpp"
 #include "lib/dispatch.hpp"
-#include "pdf/tools.hpp"
+#include "pdf/engine/tools.hpp"
 #include "qpdf/find.hpp"
 #include "wire/shell.hpp"
 

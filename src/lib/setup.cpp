@@ -9,7 +9,7 @@
 #include "log/log.hpp"
 #include "paths/paths.hpp"
 #include "paths/temp.hpp"
-#include "pdf/tools.hpp"
+#include "pdf/engine/tools.hpp"
 
 namespace tavlendo::lib {
 

@@ -8,7 +8,7 @@
 #include "error/error.hpp"
 #include "files/save_jobs.hpp"
 #include "testing/testing.hpp"
-#include "pdf/tools.hpp"
+#include "pdf/engine/tools.hpp"
 
 namespace tavlendo::lib {
 namespace {

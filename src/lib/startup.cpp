@@ -1,6 +1,6 @@
 #include "lib/startup.hpp"
 
-#include "pdf/image_pdf.hpp"
+#include "pdf/images/image_pdf.hpp"
 #include "util/unicode.hpp"
 
 namespace tavlendo::lib {

@@ -16,7 +16,7 @@
 #include "bench/corpus.hpp"
 #include "ocr/run.hpp"
 #include "ocr/scan_fixtures.hpp"
-#include "pdf/pdfium_backend.hpp"
+#include "pdf/engine/pdfium_backend.hpp"
 
 namespace fs = std::filesystem;
 using namespace tavlendo;

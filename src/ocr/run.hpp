@@ -12,7 +12,7 @@
 
 #include "ocr/recognizer.hpp"
 #include "ocr/types.hpp"
-#include "pdf/engine.hpp"
+#include "pdf/engine/engine.hpp"
 
 namespace tavlendo::ocr {
 

@@ -6,7 +6,7 @@
 
 #include "ocr/scan_fixtures.hpp"
 #include "ocr/text_layer.hpp"
-#include "pdf/test_support.hpp"
+#include "pdf/engine/test_support.hpp"
 
 namespace tavlendo::ocr {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/engine.hpp"
+#include "pdf/engine/engine.hpp"
 #include "testing/pdf_fixtures.hpp"
 #include "util/text.hpp"
 

@@ -7,7 +7,7 @@
 #include <qpdf/QPDF.hh>
 
 #include "ipc/ipc.hpp"
-#include "pdf/freetext_ap.hpp"
+#include "pdf/fonts/freetext_ap.hpp"
 #include "util/text.hpp"
 
 namespace tavlendo::ocr {

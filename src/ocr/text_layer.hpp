@@ -15,8 +15,8 @@
 
 #include "error/error.hpp"
 #include "ocr/types.hpp"
-#include "pdf/engine.hpp"
-#include "pdf/qpdf_doc.hpp"
+#include "pdf/engine/engine.hpp"
+#include "pdf/write/qpdf_doc.hpp"
 
 namespace tavlendo::ocr {
 

@@ -5,7 +5,7 @@
 #include <qpdf/QPDF.hh>
 
 #include "ipc/ipc.hpp"
-#include "pdf/test_support.hpp"
+#include "pdf/engine/test_support.hpp"
 
 namespace tavlendo::ocr {
 namespace {

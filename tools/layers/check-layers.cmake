@@ -2,6 +2,10 @@
 # module and the modules listed below it, never one above. Run as `cmake -DSRC=<src folder> -P
 # check-layers.cmake`; prints every offending include and fails when there is one.
 #
+# A module with a list PARTS_<module> is ranked inside as well: each of its files sits in one of those
+# sub-folders and may include its own sub-folder and those listed below it (and, as any file of the
+# module, the modules below the module).
+#
 # Top to bottom (keep in step with the README's Layout section). src/main.cpp stands above all.
 set(LAYERS
   shell      # GTK/WebKit desktop shell
@@ -32,6 +36,15 @@ set(LAYERS
   error      # AppError
   config     # product constants
 )
+# src/pdf top to bottom.
+set(PARTS_pdf
+  images      # images to PDF
+  pages       # page operations, text blocks, overlays
+  appearance  # the editor's own annotations rebuilt: shape appearances, their geometry and content
+  fonts       # Japanese text functions, CID fonts, font subsets and their embedding, the FreeText fix
+  write       # the small PDF writer, the libqpdf layer for whole-document writers
+  engine      # PDFium engine, page-count validation, page geometry, the PDF tools
+)
 if(NOT SRC)
   message(FATAL_ERROR "check-layers: pass -DSRC=<src folder>")
 endif()
@@ -50,10 +63,30 @@ foreach(f IN LISTS files)
     math(EXPR faults "${faults} + 1")
     continue()
   endif()
+  set(part "")
+  if(DEFINED PARTS_${module})
+    string(REGEX MATCH "^[^/]+/([^/]+)/" in_part ${f})
+    set(part "${CMAKE_MATCH_1}")
+    list(FIND PARTS_${module} "${part}" part_rank)
+    if(NOT in_part OR part_rank EQUAL -1)
+      message(SEND_ERROR "check-layers: src/${f} is in none of the sub-folders listed for ${module}")
+      math(EXPR faults "${faults} + 1")
+      continue()
+    endif()
+  endif()
   file(STRINGS ${SRC}/${f} includes REGEX "^[ \t]*#[ \t]*include[ \t]+\"[^\"/]+/")
   foreach(line IN LISTS includes)
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]+\"([^\"/]+)/.*" "\\1" target "${line}")
     if(target STREQUAL module)
+      if(part)
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]+\"[^\"/]+/([^\"/]+)/.*" "\\1" target_part "${line}")
+        list(FIND PARTS_${module} "${target_part}" target_part_rank)
+        if(target_part_rank GREATER -1 AND target_part_rank LESS part_rank)
+          message(SEND_ERROR
+                  "check-layers: src/${f} (${module}/${part}) includes ${module}/${target_part}, a sub-folder above it")
+          math(EXPR faults "${faults} + 1")
+        endif()
+      endif()
       continue()
     endif()
     list(FIND LAYERS ${target} target_rank)

@@ -5,7 +5,7 @@
 #include <mutex>
 
 #include "error/error.hpp"
-#include "pdf/freetext_ap.hpp"
+#include "pdf/fonts/freetext_ap.hpp"
 #include "xdw/api/calls.hpp"
 #include "xdw/convert/errors.hpp"
 #include "xdw/convert/input.hpp"

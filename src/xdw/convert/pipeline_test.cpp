@@ -16,7 +16,7 @@
 #include <qpdf/QPDF.hh>
 
 #include "error/error.hpp"
-#include "pdf/test_support.hpp"
+#include "pdf/engine/test_support.hpp"
 #include "platform/env.hpp"
 #include "xdw/convert/bridge_run_for_test.hpp"
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "pdf/freetext_ap.hpp"
+#include "pdf/fonts/freetext_ap.hpp"
 #include "util/text.hpp"
 #include "xdw/convert/serialize.hpp"
 #include "xdw/pdfgen/appearance.hpp"

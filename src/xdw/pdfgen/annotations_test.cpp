@@ -8,8 +8,8 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QUtil.hh>
 
-#include "pdf/freetext_ap.hpp"
-#include "pdf/test_support.hpp"
+#include "pdf/fonts/freetext_ap.hpp"
+#include "pdf/engine/test_support.hpp"
 #include "xdw/pdfgen/appearance.hpp"
 
 namespace tavlendo::xdw::pdfgen {

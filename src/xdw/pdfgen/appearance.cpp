@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "pdf/freetext_ap.hpp"
+#include "pdf/fonts/freetext_ap.hpp"
 #include "xdw/pdfgen/page.hpp"
 
 namespace tavlendo::xdw::pdfgen {

@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "error/error.hpp"
-#include "pdf/freetext_ap.hpp"
-#include "pdf/shape_ap.hpp"
+#include "pdf/fonts/freetext_ap.hpp"
+#include "pdf/appearance/shape_ap.hpp"
 #include "util/ids.hpp"
 #include "util/text.hpp"
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pdf/writer.hpp"
+#include "pdf/write/writer.hpp"
 #include "xdw/xdw_error.hpp"
 
 namespace tavlendo::xdw::pdfgen {

@@ -7,7 +7,7 @@
 
 #include <qpdf/QPDF.hh>
 
-#include "pdf/test_support.hpp"
+#include "pdf/engine/test_support.hpp"
 #include "xdw/pdfgen/page.hpp"
 
 namespace tavlendo::xdw::pdfgen {
