@@ -395,5 +395,51 @@ describe("own annotation kinds", () => {
       await app.stop();
     }
   });
+
+  test("links: the selection menu's Open asks the same question first and opens nothing before the answer", async () => {
+    const home = tempDir("own-links-menu");
+    const link = (rect, uri) => `<< /Type /Annot /Subtype /Link /Rect [${rect}] /Border [0 0 0] /A << /S /URI /URI (${uri}) >> >>`;
+    const file = writeTextPdf(path.join(home, "menu-links.pdf"), [["Links"]], {
+      annots: { 0: [link("72 600 272 640", "http://evil.example/steal?x=1"), link("72 500 272 540", "javascript:alert\\(1\\)")] },
+    });
+    const app = await launch({ home, env: EN });
+    const log = path.join(app.testDir, "opener.log");
+    const opened = () => (fs.existsSync(log) ? fs.readFileSync(log, "utf8").trim().split("\n").filter(Boolean) : []);
+    try {
+      const { box } = await openForAnnotating(app, file);
+      await waitFor(app, `document.querySelectorAll('[data-testid="tv-link"]').length === 2`, 15000, "two links");
+      const y = (top) => PAGE.height - top + 20;
+      const follow = async (top) => {
+        await click(app, box, [150, y(top)]);
+        await (await app.findElement('[data-testid="annot-link-follow"]')).click();
+      };
+
+      await follow(640);
+      assert.equal(await dialogTitle(app), "Open the web page?");
+      const message = await app.execute(`return document.querySelector(".tv-dialog").textContent`);
+      assert.ok(message.includes("http://evil.example/steal?x=1"), message);
+      assert.deepEqual(opened(), [], "nothing opened while the question is open");
+      await saveScreenshot(app, "own-kinds-link-menu-question.png");
+      await clickDialogButton(app, "Cancel");
+      await waitFor(app, `!document.querySelector(".tv-dialog")`, 10000, "the question closed");
+      assert.deepEqual(opened(), [], "nothing opened after Cancel");
+
+      await follow(640);
+      await dialogTitle(app);
+      await clickDialogButton(app, "Open");
+      for (let i = 0; i < 100 && opened().length === 0; i++) await new Promise((r) => setTimeout(r, 100));
+      assert.deepEqual(opened(), ["url:http://evil.example/steal?x=1"]);
+
+      // An address that is not safe is refused there too.
+      // The first link's menu lies over the second: Escape clears the selection first.
+      await escape(app);
+      await waitFor(app, `!document.querySelector('[data-testid="annot-link-follow"]')`, 10000, "the menu closed");
+      await follow(540);
+      await waitForToast(app, /not safe/);
+      assert.deepEqual(opened(), ["url:http://evil.example/steal?x=1"], "nothing else was opened");
+    } finally {
+      await app.stop();
+    }
+  });
 });
 

@@ -1,13 +1,14 @@
 // Page clips in the real windows: pages copied in one window are pasted in another (its paste button
 // comes alive through the storage event); a clip from a document with a password keeps its protection
-// and cannot be applied elsewhere.
+// and cannot be applied elsewhere; a page removed from the thumbnails while an edit comes in leaves
+// the edit in place.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import path from "node:path";
 import { describe, test } from "node:test";
 import { launch, tempDir } from "./lib/app.mjs";
-import { pageCount, pageTexts, saveScreenshot } from "./lib/pages.mjs";
-import { ctrlKey, openThroughDialog, waitFor, waitForPage, waitForToast } from "./lib/documents.mjs";
+import { pageCount, pageTexts, saveScreenshot, savedAnnotations } from "./lib/pages.mjs";
+import { ctrlKey, heldAnswers, holdAnswers, markFirstLine, openThroughDialog, releaseAnswers, waitFor, waitForPage, waitForToast } from "./lib/documents.mjs";
 import { writeTextPdf } from "./lib/text_pdf.mjs";
 import { startHandoff, switchToNewWindow } from "./lib/windows.mjs";
 
@@ -92,6 +93,42 @@ describe("page clips", () => {
       await app.execute(`document.querySelector('${visible} [data-testid="organizer-done"]').click()`);
       await waitForToast(app, /Could not apply the page changes/);
       assert.equal(await app.execute(`return document.querySelector('${visible} [data-testid="mode-pages"]').getAttribute("aria-pressed")`), "true");
+    } finally {
+      await app.stop();
+    }
+  });
+
+  test("the thumbnails: an edit made while a page is removed is kept and the person told; saving waits meanwhile", async () => {
+    const home = tempDir("clips-edit");
+    const a = writeTextPdf(path.join(home, "a.pdf"), [["Apple one"], ["Apple two"], ["Apple three"]]);
+    const app = await launch({ home, env: EN });
+    try {
+      await openThroughDialog(app, [a]);
+      const id = await waitForPage(app);
+      await waitFor(app, `document.querySelectorAll('[data-testid="thumb"]').length === 3`, 20000, "three thumbnails");
+      // The back end removes the page; the window hears of it only when the test lets it.
+      await holdAnswers(app, "apply_page_ops");
+      const thumb = await app.findElement('[data-testid="thumb"][data-page-index="2"]');
+      await app.execute(`const r = arguments[0].getBoundingClientRect(); arguments[0].dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true, clientX: r.left + 20, clientY: r.top + 20 }))`, thumb);
+      await (await app.findElement('[data-testid="thumb-remove"]')).click();
+      await heldAnswers(app, "apply_page_ops");
+
+      await ctrlKey(app, "s");
+      await waitForToast(app, /An operation is running; save when it has finished/);
+      await markFirstLine(app, id);
+      await releaseAnswers(app, "apply_page_ops");
+      await waitForToast(app, /Could not remove the pages: The document was changed while this ran, so the result was not used\. Your changes are kept/);
+      await saveScreenshot(app, "thumbs-remove-kept-edit.png");
+      await waitFor(app, `window.__tvDocuments().docs[0].processing === 0`, 30000, "the guard released");
+      const record = await app.execute(`return window.__tvDocuments().docs[0]`);
+      assert.deepEqual([record.pageCount, record.dirty], [3, true]);
+      assert.deepEqual(await app.execute(`return window.__tvAnnotations("${id}")`), [9], "the highlight is still there");
+
+      // Now the save goes through, with the edit and every page.
+      await ctrlKey(app, "s");
+      await waitFor(app, `!window.__tvDocuments().docs[0].dirty`, 60000, "saved");
+      assert.equal(pageCount(a), 3);
+      assert.deepEqual(savedAnnotations(a).map((x) => x.subtype), ["/Highlight"]);
     } finally {
       await app.stop();
     }

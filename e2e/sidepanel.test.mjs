@@ -1,14 +1,29 @@
 // End-to-end tests of the side panel beside the pages: thumbnails with their annotation counts and
 // page selection, the bookmarks of a file with an outline, the annotation list, the measurement tab,
 // and the file's saved versions: listed after each save, restore refused while unsaved, restore,
-// delete, and showing the file in the file manager.
+// delete, and showing the file in the file manager; a slow restore holds the document until its view
+// shows the restored file.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { describe, test } from "node:test";
 import { launch, tempDir } from "./lib/app.mjs";
-import { clickDialogButton, ctrlKey, dialogTitle, dismissToasts, invoke, openThroughDialog, selectLine, waitFor, waitForPage, waitForToast } from "./lib/documents.mjs";
+import {
+  clickDialogButton,
+  ctrlKey,
+  dialogTitle,
+  dismissToasts,
+  heldAnswers,
+  holdAnswers,
+  invoke,
+  openThroughDialog,
+  releaseAnswers,
+  selectLine,
+  waitFor,
+  waitForPage,
+  waitForToast,
+} from "./lib/documents.mjs";
 import { writeTextPdf } from "./lib/text_pdf.mjs";
 
 const screenshotDir = path.resolve(process.env.TAVLENDO_BUILD_DIR ?? "build", "e2e-screenshots");
@@ -270,6 +285,53 @@ describe("the side panel", () => {
         if (i > 200) assert.fail(`opener.log: ${fs.existsSync(log) ? fs.readFileSync(log, "utf8") : "missing"}`);
         await new Promise((resolve) => setTimeout(resolve, 50));
       }
+    } finally {
+      await app.stop();
+    }
+  });
+
+  test("a restore holds the document: its view is covered, Ctrl+S answers that it is busy, and the view is clean only once it shows the file", async () => {
+    const dir = tempDir("history-hold");
+    const file = writeTextPdf(path.join(dir, "held.pdf"), [["Held text first line", "Second line", "Third line"]]);
+    const app = await launch({ env: EN });
+    try {
+      await openThroughDialog(app, [file]);
+      const id = await waitForPage(app);
+      await showTab(app, "history");
+      await markLine(app, id, 0, 0);
+      await ctrlKey(app, "s");
+      await waitFor(app, `!window.__tvDocuments().docs[0].dirty`, 30000, "saved");
+      await waitFor(app, `document.querySelectorAll('[data-testid="version"]').length === 1`, 30000, "the version of the file as it came");
+      assert.equal(qpdfAnnots(file).length, 1);
+      await dismissToasts(app);
+
+      // The back end restores the file; the window hears of it only when the test lets it.
+      await holdAnswers(app, "restore_version");
+      const row = await app.findElement('[data-testid="version"]');
+      await app.performActions([{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [{ type: "pointerMove", duration: 0, origin: row, x: 0, y: 0 }] }]);
+      await click(app, '[data-testid="version-restore"]');
+      await clickDialogButton(app, "Restore");
+      await heldAnswers(app, "restore_version");
+      assert.equal(qpdfAnnots(file).length, 0, "the file is restored");
+
+      // Meanwhile no page is there to edit, and saving is refused instead of writing the old view over
+      // the restored file.
+      const view = `document.querySelector('[data-testid="document-view"][data-document-id="${id}"]')`;
+      assert.ok(await app.execute(`return !!${view}.querySelector('[role="status"]') && !${view}.querySelector('.tv-page')`), "the view is covered");
+      assert.ok(await app.execute(`return window.__tvDocuments().docs[0].processing > 0`), "the document is guarded");
+      await screenshot(app, "sidepanel-history-restoring.png");
+      await ctrlKey(app, "s");
+      await waitForToast(app, /An operation is running; save when it has finished/);
+      assert.equal(qpdfAnnots(file).length, 0, "nothing saved over the restored file");
+
+      await releaseAnswers(app, "restore_version");
+      await waitForToast(app, /The earlier version is restored/);
+      await waitForPage(app, id);
+      await waitFor(app, `window.__tvDocuments().docs[0].processing === 0`, 30000, "the guard released");
+      const record = await app.execute(`return window.__tvDocuments().docs[0]`);
+      assert.equal(record.dirty, false);
+      assert.deepEqual(await app.execute(`return window.__tvAnnotations("${id}")`), [], "the view shows what the file holds");
+      assert.equal(qpdfAnnots(file).length, 0);
     } finally {
       await app.stop();
     }

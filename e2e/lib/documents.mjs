@@ -151,6 +151,28 @@ export function ctrlKey(app, key, { shift = false } = {}) {
   return app.performActions([{ type: "key", id: "keyboard", actions: [...down, { type: "keyDown", value: key }, ...up] }]);
 }
 
+// Holds back in the page the answers of the command `name`, as a slow back end would: the command
+// runs, but the front end hears of it only at releaseAnswers. heldAnswers waits for `count` of them.
+export function holdAnswers(app, name) {
+  return app.execute(`const name = arguments[0];
+    window.__tvHeld = window.__tvHeld || {};
+    window.__tvHeld[name] = [];
+    const fetch0 = window.fetch;
+    window.fetch = (url, init) => {
+      const answer = fetch0(url, init);
+      if (!String(url).endsWith("/ipc/" + name)) return answer;
+      return answer.then((response) => new Promise((resolve) => window.__tvHeld[name].push(() => resolve(response))));
+    };`, name);
+}
+
+export function heldAnswers(app, name, count = 1) {
+  return waitFor(app, `window.__tvHeld[${JSON.stringify(name)}].length >= ${count}`, 60000, `${count} answers of ${name} held`);
+}
+
+export function releaseAnswers(app, name) {
+  return app.execute(`window.__tvHeld[arguments[0]].splice(0).forEach((release) => release())`, name);
+}
+
 // Calls a command from inside the page through its own route.
 export function invoke(app, command, args = {}) {
   return app.executeAsync(`const [command, args, done] = arguments;

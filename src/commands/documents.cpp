@@ -10,6 +10,7 @@
 #include "files/snapshot.hpp"
 #include "ipc/ipc.hpp"
 #include "config/config.hpp"
+#include "pdf/qpdf_doc.hpp"
 #include "pdf/tools.hpp"
 #include "pdf/validate.hpp"
 #include "platform/fs.hpp"
@@ -37,12 +38,26 @@ files::save::SaveContext save_context(const wire::AppState& state) {
   return {*state.db, state.paths, state.tools.get()};
 }
 
-files::save::SaveResult restore(const wire::AppState& state, const std::string& id) {
+// The password the page-count check of a version needs, chosen from the one the person offers (the
+// open document's): none for a version that opens without one, since qpdf refuses any other password
+// for it; the offered one when it opens the version. A protected version that it does not open is
+// refused here, before the pipeline starts.
+std::optional<std::string> version_password(const wire::AppState& state, const files::history::FileVersion& version,
+                                            const std::string& bytes, const std::optional<std::string>& offered) {
+  if (!pdf::needs_password({reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()})) return std::nullopt;
+  if (offered && pdf::validate::password_opens(*state.tools, version.version_path, *offered)) return offered;
+  throw AppError::localized(AppError::validation("この版は別のパスワードで保護されているため開けません"),
+                            "native.save.versionPassword");
+}
+
+files::save::SaveResult restore(const wire::AppState& state, const std::string& id,
+                                const std::optional<std::string>& password) {
   auto version = files::history::read_version(*state.db, id);
   std::string bytes = read_whole_file(version.version_path);
   files::save::SaveOptions options;
   options.targetPath = version.file_path;
   options.force = true;
+  options.password = version_password(state, version, bytes, password);
   options.reason = "before_restore";
   return files::save::save_pdf(save_context(state), std::move(bytes), options);
 }
@@ -75,9 +90,11 @@ void save_pdf_future(wire::Shell& shell, wire::Call call) {
 void restore_version_future(wire::Shell& shell, wire::Call call) {
   spawn_command(shell, std::move(call), [](wire::Shell& shell, wire::Call& call) {
     auto state = require_state(shell, call);
-    std::string id = Args(call).string("id");
+    Args args(call);
+    std::string id = args.string("id");
+    auto password = args.optional_string("password");
     auto task_state = clone_state_for_task(*state);
-    auto result = wire::run_blocking([&] { return restore(task_state, id); });
+    auto result = wire::run_blocking([&] { return restore(task_state, id, password); });
     return json_reply(files::save::to_json(result));
   });
 }

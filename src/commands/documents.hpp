@@ -8,6 +8,8 @@ namespace tavlendo::commands {
 
 // Asynchronous: the body checks the request and runs one blocking step.
 void save_pdf_future(wire::Shell& shell, wire::Call call);
+// restore_version {id, password?}: the password, the open document's, serves only the page-count
+// check of a protected version ("native.save.versionPassword" when it does not open the version).
 void restore_version_future(wire::Shell& shell, wire::Call call);
 void read_version_file_future(wire::Shell& shell, wire::Call call);
 void read_pdf_file_future(wire::Shell& shell, wire::Call call);

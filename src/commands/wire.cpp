@@ -57,6 +57,12 @@ std::optional<bool> Args::optional_boolean(std::string_view name) const {
   return read(name, *v, [](const json::Value& value) { return json::read_bool(value); });
 }
 
+std::optional<std::string> Args::optional_string(std::string_view name) const {
+  const json::Value* v = optional(name);
+  if (!v) return std::nullopt;
+  return read(name, *v, [](const json::Value& value) { return json::read_string(value); });
+}
+
 uint64_t Args::u64(std::string_view name) const {
   return read(name, required(name), [](const json::Value& v) { return json::read_u64(v); });
 }

@@ -41,6 +41,7 @@ class Args {
   bool boolean(std::string_view name) const;
   // Absent or null: nothing.
   std::optional<bool> optional_boolean(std::string_view name) const;
+  std::optional<std::string> optional_string(std::string_view name) const;
   uint64_t u64(std::string_view name) const;
   uint32_t u32(std::string_view name) const;
   std::optional<uint32_t> optional_u32(std::string_view name) const;

@@ -129,7 +129,8 @@ void desk_known_folders_future(wire::Shell& shell, wire::Call call) {
 }
 
 nlohmann::ordered_json desk_merge_blocking(const wire::AppState& state, const std::vector<fs::path>& paths,
-                                           const fs::path& target) {
+                                           const fs::path& target, const files::Seams& seams) {
+  platform::FileSystem& fsys = *seams.fs;
   if (!state.tools || !state.tools->qpdf) {
     throw AppError::localized(AppError::sidecar("qpdf.exeがありません"), "native.pdf.qpdfMissing");
   }
@@ -138,17 +139,20 @@ nlohmann::ordered_json desk_merge_blocking(const wire::AppState& state, const st
   try {
     merged = pdf::page_ops::merge_with_qpdf(*state.tools->qpdf, work_dir, paths, state.tools->qpdf_options);
   } catch (...) {
-    platform::real_fs().remove_all(work_dir);
+    fsys.remove_all(work_dir);
     throw;
   }
-  if (int rc = platform::real_fs().remove_all(work_dir); rc != 0) {
+  if (int rc = fsys.remove_all(work_dir); rc != 0) {
     log::warn(kLog, "Failed to remove the merge work folder {}: {}", work_dir.string(), AppError::io(-rc).text());
   }
-  fs::path dest = desk::unique_destination(platform::real_fs(), target);
+  // The free name is only a first guess: other merges or programs may take it before the file is there,
+  // so the save creates the file without replacing anything and moves on to the next free name.
+  fs::path dest = desk::unique_destination(fsys, target);
   files::save::SaveOptions options;
   options.targetPath = util::lossy_utf8(dest.string());
   files::save::SaveContext ctx{*state.db, state.paths, state.tools.get()};
-  auto result = files::save::save_pdf(ctx, std::string(merged.begin(), merged.end()), options);
+  auto next_free = [&fsys, &target](const fs::path&) { return desk::unique_destination(fsys, target); };
+  auto result = files::save::save_new_pdf(ctx, std::string(merged.begin(), merged.end()), options, next_free, seams);
   return files::save::to_json(result);
 }
 

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "files/seams.hpp"
 #include "pdf/tools.hpp"
 #include "wire/call.hpp"
 #include "wire/shell.hpp"
@@ -28,8 +29,11 @@ void desk_merge_future(wire::Shell& shell, wire::Call call);
 // 64 … 1200; the cache is the data folder's "thumbs".
 std::string desk_thumbnail_blocking(const pdf::PdfTools& tools, const std::filesystem::path& data_dir,
                                     const std::filesystem::path& path, uint32_t width);
-// Merges the checked paths with qpdf into a free name beside `target` through the save pipeline.
+// Merges the checked paths with qpdf and writes the result through the save pipeline's create-only mode
+// under the first free name beside `target` (`target`, "stem (2).ext", …): a name taken meanwhile, by
+// another merge or program, is never replaced; the next free one is taken. Answers the SaveResult, whose
+// snapshot names the file written. File-system calls go through `seams`.
 nlohmann::ordered_json desk_merge_blocking(const wire::AppState& state, const std::vector<std::filesystem::path>& paths,
-                                           const std::filesystem::path& target);
+                                           const std::filesystem::path& target, const files::Seams& seams = {});
 
 }  // namespace tavlendo::commands_tools

@@ -129,6 +129,51 @@ TEST_F(RecoveryTest, SwapThroughALinkLandsOnTheRealFile) {
   EXPECT_EQ(read_text(real), "new content");
 }
 
+// A create-only save interrupted before its rename is finished only onto a name that is still free: a file
+// that took the name since (even right after the recovery looked), or a link there, keeps it.
+TEST_F(RecoveryTest, CreateOnlyJobNeverReplacesWhatTookItsName) {
+  enum class Name { Free, TakenAfterTheLook, DanglingLink };
+  for (Name name : {Name::Free, Name::TakenAfterTheLook, Name::DanglingLink}) {
+    const std::string id = job_id("replacing");
+    SCOPED_TRACE(id);
+    const fs::path target = dir / "docs" / (id + ".pdf");
+    const fs::path elsewhere = dir / (id + "-elsewhere.pdf");
+    const fs::path temp = temp_path_beside(id, target);
+    insert_job(pool, id, target, dir / "jobs/pending", platform::real_fs(), kKindSaveNew);
+    set_job_paths(pool, id, dir / "jobs" / id, temp);
+    set_job_status(pool, id, "replacing");
+    write_text(temp, "new content");
+    if (name == Name::DanglingLink) fs::create_symlink(elsewhere, target);
+    platform::FaultyFs faulty;
+    faulty.set_hook([&](platform::FsOp op, const fs::path& path, const fs::path&) -> std::optional<long> {
+      if (name != Name::TakenAfterTheLook || path != target || fs::exists(target)) return std::nullopt;
+      if (op != platform::FsOp::Stat && op != platform::FsOp::Lstat) return std::nullopt;
+      write_text(target, "other program");  // the name is taken just after the recovery found it free
+      return -ENOENT;
+    });
+    Seams seams;
+    seams.fs = &faulty;
+    LogCapture log;
+    EXPECT_EQ(recover_interrupted_jobs(pool, seams), 1u);
+    EXPECT_FALSE(fs::exists(temp));
+    EXPECT_EQ(read_job(pool, id)->status, "failed");
+    switch (name) {
+      case Name::Free:
+        EXPECT_EQ(read_text(target), "new content");
+        EXPECT_TRUE(log.has(spdlog::level::warn, "Recovered interrupted save: " + target.string()));
+        break;
+      case Name::TakenAfterTheLook:
+        EXPECT_EQ(read_text(target), "other program");
+        EXPECT_TRUE(log.texts(spdlog::level::err).empty());
+        break;
+      case Name::DanglingLink:
+        EXPECT_TRUE(fs::is_symlink(target));
+        EXPECT_FALSE(fs::exists(elsewhere)) << "nothing is written through the link";
+        break;
+    }
+  }
+}
+
 TEST_F(RecoveryTest, FileErrorsAreLoggedAndDoNotStopIt) {
   auto swap = make_job("replacing", dir / "docs/a.pdf");
   write_text(swap.temp, "new content");

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
 #include <optional>
 
 #include "error/error.hpp"
@@ -73,6 +74,24 @@ void replace_with_verify(const fs::path& target, const fs::path& temp_path, [[ma
       AppError::validation(
           "保存後のファイル内容が一致しません（他のソフトがファイルを使用中の可能性があります）。もう一度保存してください"),
       "native.save.contentMismatch");
+}
+
+fs::path rename_onto_free_name(fs::path target, const fs::path& temp_path, const NextName& next_name,
+                               const std::function<void(const fs::path&)>& before_trying, const Seams& seams) {
+  auto& fsys = *seams.fs;
+  for (;;) {
+    int rc = fsys.rename_noreplace(temp_path, target);
+    if (rc == 0) break;
+    if (rc != -EEXIST) throw AppError::io(-rc, snapshot::display_text(target));
+    fs::path next = next_name(target);
+    if (next == target) throw AppError::io(EEXIST, snapshot::display_text(target));
+    before_trying(next);
+    target = std::move(next);
+  }
+  if (int r = platform::fsync_dir(fsys, target.parent_path()); r != 0) {
+    throw AppError::io(-r, snapshot::display_text(target.parent_path()));
+  }
+  return target;
 }
 
 }  // namespace tavlendo::files::save

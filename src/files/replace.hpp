@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 #include "files/seams.hpp"
@@ -24,5 +25,19 @@ inline constexpr std::chrono::milliseconds kReplacePauseStep{150};
 // rename either way.
 void replace_with_verify(const std::filesystem::path& target, const std::filesystem::path& temp_path,
                          bool target_existed, std::string_view expected_hash, const Seams& seams = {});
+
+// Asked by a create-only save for the name to try after `taken` was found taken; answers a path in the
+// same folder.
+using NextName = std::function<std::filesystem::path(const std::filesystem::path& taken)>;
+
+// The last step of a create-only save: renames the flushed temporary file onto `target` with the seam's
+// rename_noreplace, which never replaces anything. A name found taken (EEXIST) goes to `next_name`, and
+// `before_trying` is told each next name before it is tried (the job row follows it). Then the folder is
+// flushed so the rename is durable. Answers the path written. Throws Io: the rename's or the folder flush's
+// error, or EEXIST when `next_name` answers the taken name again.
+std::filesystem::path rename_onto_free_name(std::filesystem::path target, const std::filesystem::path& temp_path,
+                                            const NextName& next_name,
+                                            const std::function<void(const std::filesystem::path&)>& before_trying,
+                                            const Seams& seams = {});
 
 }  // namespace tavlendo::files::save

@@ -1,7 +1,8 @@
 // A save killed at every step: a child process runs the storage steps of a save (job row, work file,
-// temporary copy, verified replace, commit) and is killed with SIGKILL before its k-th file-system call
-// or database step; the parent then runs the start-up recovery and checks that the target holds the old
-// or the new content whole and that the job row is closed.
+// temporary copy, verified replace or, for a create-only save, the no-replace rename onto a free name,
+// commit) and is killed with SIGKILL before its k-th file-system call or database step; the parent then
+// runs the start-up recovery and checks that the target holds the old or the new content whole and that
+// the job row is closed.
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -48,8 +49,15 @@ int write_in_pieces(platform::FileSystem& fsys, const fs::path& path, const std:
   return guard.reset();
 }
 
+// What the saved-to name holds when the save begins.
+enum class Target { Existing, New, TakenForACreateOnlySave };
+
+// Where a create-only save of Report.pdf goes once it finds the name taken.
+fs::path next_free_name(const fs::path& target) { return target.parent_path() / "Report (2).pdf"; }
+
 // The storage steps of one save, in the order the save pipeline takes them. Runs in the child.
-[[noreturn]] void run_save(const fs::path& db_file, const fs::path& jobs, const fs::path& target, int kill_at) {
+[[noreturn]] void run_save(const fs::path& db_file, const fs::path& jobs, const fs::path& target, bool create_only,
+                           int kill_at) {
   int count = 0;
   auto step = [&] {
     if (count++ == kill_at) ::raise(SIGKILL);
@@ -68,10 +76,10 @@ int write_in_pieces(platform::FileSystem& fsys, const fs::path& path, const std:
     platform::FileInfo info;
     const bool existed = fsys.stat(target, info) == 0;
 
-    insert_job(pool, id, target, jobs / "pending", fsys);
+    insert_job(pool, id, target, jobs / "pending", fsys, create_only ? kKindSaveNew : kKindSave);
     step();
     const fs::path work = jobs / id;
-    const fs::path temp = temp_path_for(id, target, fsys);
+    const fs::path temp = create_only ? temp_path_beside(id, target) : temp_path_for(id, target, fsys);
     if (platform::create_directories(fsys, work) != 0) ::_exit(3);
     set_job_paths(pool, id, work, temp);
     step();
@@ -83,7 +91,12 @@ int write_in_pieces(platform::FileSystem& fsys, const fs::path& path, const std:
     sync_file(temp, fsys);
     set_job_status(pool, id, kStatusReplacing);
     step();
-    replace_with_verify(target, temp, existed, snapshot::sha256_bytes(std::string_view(bytes)), seams);
+    if (create_only) {
+      rename_onto_free_name(
+          target, temp, next_free_name, [&](const fs::path& next) { set_job_target(pool, id, next); }, seams);
+    } else {
+      replace_with_verify(target, temp, existed, snapshot::sha256_bytes(std::string_view(bytes)), seams);
+    }
     step();
     set_job_status(pool, id, kStatusCommitted);
     step();
@@ -100,15 +113,18 @@ struct Outcome {
   std::vector<std::string> statuses;
 };
 
-class ReplaceCrashTest : public ::testing::TestWithParam<bool> {};
+class ReplaceCrashTest : public ::testing::TestWithParam<Target> {};
 
 TEST_P(ReplaceCrashTest, KilledAtEveryStepLeavesAWholeFileAndAClosedJob) {
-  const bool existing = GetParam();
+  const bool create_only = GetParam() == Target::TakenForACreateOnlySave;
+  const bool existing = GetParam() == Target::Existing || create_only;
   TempDir dir;
   const auto db_file = dir / "data/tavlendo.db";
   const auto jobs = dir / "data/jobs";
   const auto docs = dir / "docs";
   const auto target = docs / "Report.pdf";
+  // A create-only save never touches the taken name: its new content lands on the next one.
+  const auto written = create_only ? next_free_name(target) : target;
   const std::string expected_new = new_content();
   fs::create_directories(jobs);
   { db::connection::open_database(db_file); }  // schema in place; no connection is open across fork()
@@ -127,7 +143,7 @@ TEST_P(ReplaceCrashTest, KilledAtEveryStepLeavesAWholeFileAndAClosedJob) {
 
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
-    if (child == 0) run_save(db_file, jobs, target, kill_at);
+    if (child == 0) run_save(db_file, jobs, target, create_only, kill_at);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
@@ -144,16 +160,23 @@ TEST_P(ReplaceCrashTest, KilledAtEveryStepLeavesAWholeFileAndAClosedJob) {
     if (fs::exists(target)) {
       const std::string now = read_text(target);
       EXPECT_TRUE(now == expected_new || (existing && now == kOld)) << "partial target of " << now.size() << " bytes";
+      if (create_only) {
+        EXPECT_EQ(now, kOld) << "the taken name was replaced";
+      }
       if (killed && now == expected_new) saw_new_after_kill = true;
     } else {
       EXPECT_FALSE(existing) << "the old file was lost";
     }
+    if (create_only && fs::exists(written)) {
+      EXPECT_EQ(read_text(written), expected_new) << "partial new file";
+      if (killed) saw_new_after_kill = true;
+    }
     if (!killed) {
-      EXPECT_EQ(read_text(target), expected_new);
+      EXPECT_EQ(read_text(written), expected_new);
     }
     // No temporary file is left beside the target.
     for (const auto& entry : fs::directory_iterator(docs)) {
-      EXPECT_EQ(entry.path(), target) << "leftover " << entry.path();
+      EXPECT_TRUE(entry.path() == target || entry.path() == written) << "leftover " << entry.path();
     }
     // The job row, when one was written, is closed: committed only when the new content is in place.
     auto conn = pool.get();
@@ -162,7 +185,7 @@ TEST_P(ReplaceCrashTest, KilledAtEveryStepLeavesAWholeFileAndAClosedJob) {
       const std::string job_status = stmt.text(0);
       EXPECT_TRUE(job_status == "committed" || job_status == "failed") << job_status;
       if (job_status == "committed") {
-        EXPECT_EQ(read_text(target), expected_new);
+        EXPECT_EQ(read_text(written), expected_new);
       } else if (auto work = stmt.optional_text(1)) {
         // A committed job's work folder is left to the start-up clean-up of old work items.
         EXPECT_FALSE(fs::exists(*work)) << *work;
@@ -173,8 +196,16 @@ TEST_P(ReplaceCrashTest, KilledAtEveryStepLeavesAWholeFileAndAClosedJob) {
   EXPECT_TRUE(saw_new_after_kill) << "no kill point fell after the swap";
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, ReplaceCrashTest, ::testing::Values(true, false),
-                         [](const auto& info) { return info.param ? "ExistingTarget" : "NewTarget"; });
+INSTANTIATE_TEST_SUITE_P(Targets, ReplaceCrashTest,
+                         ::testing::Values(Target::Existing, Target::New, Target::TakenForACreateOnlySave),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case Target::Existing: return "ExistingTarget";
+                             case Target::New: return "NewTarget";
+                             case Target::TakenForACreateOnlySave: return "TakenNameOfACreateOnlySave";
+                           }
+                           return "";
+                         });
 
 }  // namespace
 }  // namespace tavlendo::files::save

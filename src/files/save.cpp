@@ -62,8 +62,9 @@ nlohmann::ordered_json to_json(const SaveResult& result) {
 
 namespace {
 
-// Steps 1-3 of a save: what must hold before anything is written. Answers whether the target exists.
-bool check_target(const fs::path& target, const SaveOptions& options, platform::FileSystem& fs) {
+// Steps 1-3 of a save: what must hold before anything is written. Answers whether the target exists; a
+// create-only save does not look at it (its final rename finds a taken name).
+bool check_target(const fs::path& target, const SaveOptions& options, bool create_only, platform::FileSystem& fs) {
   auto ext = paths::path_extension(options.targetPath);
   if (!ext || !util::ascii_iequals(*ext, "pdf")) {
     throw AppError::localized(AppError::general("保存先の拡張子は .pdf にしてください"), "native.save.pdfExtension");
@@ -74,6 +75,7 @@ bool check_target(const fs::path& target, const SaveOptions& options, platform::
   }
   platform::FileInfo info;
   if (fs.stat(parent, info) != 0 || !info.is_dir()) throw AppError::not_found(snapshot::display_text(parent));
+  if (create_only) return false;
 
   // Only "not found" means the target is absent. Counting any other metadata failure as absent would
   // replace an existing file with no conflict test and no version kept.
@@ -103,10 +105,11 @@ struct Progress {
   bool replace_began = false;                  // from here on the target may hold the new bytes
 };
 
-// Steps 4 to 14 of a save, once its job row exists.
+// Steps 4 to 14 of a save, once its job row exists. With `next_name` the save is create-only.
 SaveResult write_validate_and_replace(const SaveContext& ctx, std::string bytes, const SaveOptions& options,
                                       bool existed, const std::string& job_id, const fs::path& work_dir,
-                                      const fs::path& temp_path, const Seams& seams, Progress& progress) {
+                                      const fs::path& temp_path, const NextName* next_name, const Seams& seams,
+                                      Progress& progress) {
   platform::FileSystem& fs = *seams.fs;
   const fs::path target = options.targetPath;
   if (int rc = platform::create_directories(fs, work_dir, 0700); rc != 0) throw AppError::io(-rc, work_dir.string());
@@ -149,31 +152,39 @@ SaveResult write_validate_and_replace(const SaveContext& ctx, std::string bytes,
 
   result.sha256 = snapshot::sha256_bytes(bytes);
   progress.replace_began = true;
-  replace_with_verify(target, temp_path, existed, result.sha256, seams);
-  result.snapshot = snapshot::read_open_file(target, fs);
+  fs::path written = target;
+  if (next_name) {
+    // The row names each next file before it can exist, so that the recovery finishes an interrupted
+    // rename under that name.
+    written = rename_onto_free_name(
+        target, temp_path, *next_name, [&](const fs::path& next) { set_job_target(ctx.db, job_id, next); }, seams);
+  } else {
+    replace_with_verify(target, temp_path, existed, result.sha256, seams);
+  }
+  result.snapshot = snapshot::read_open_file(written, fs);
   result.pageCount = check.pages;
   result.warnings = check.qpdf_warnings;
   result.annotationsFixed = fixed.free_text_fixed;
   return result;
 }
 
-}  // namespace
-
-SaveResult save_pdf(const SaveContext& ctx, std::string bytes, const SaveOptions& options, const Seams& seams) {
+SaveResult run_save(const SaveContext& ctx, std::string bytes, const SaveOptions& options, const NextName* next_name,
+                    const Seams& seams) {
   platform::FileSystem& fs = *seams.fs;
   const fs::path target = options.targetPath;
-  const bool existed = check_target(target, options, fs);
+  const bool create_only = next_name != nullptr;
+  const bool existed = check_target(target, options, create_only, fs);
 
   const std::string job_id = util::new_uuid_v4();
-  insert_job(ctx.db, job_id, target, ctx.paths->jobs_dir / "pending", fs);
+  insert_job(ctx.db, job_id, target, ctx.paths->jobs_dir / "pending", fs, create_only ? kKindSaveNew : kKindSave);
 
   const fs::path work_dir = ctx.paths->jobs_dir / job_id;
-  const fs::path temp_path = temp_path_for(job_id, target, fs);
+  const fs::path temp_path = create_only ? temp_path_beside(job_id, target) : temp_path_for(job_id, target, fs);
   SaveResult result;
   Progress progress;
   try {
-    result = write_validate_and_replace(ctx, std::move(bytes), options, existed, job_id, work_dir, temp_path, seams,
-                                        progress);
+    result = write_validate_and_replace(ctx, std::move(bytes), options, existed, job_id, work_dir, temp_path,
+                                        next_name, seams, progress);
   } catch (const std::exception& failure) {
     // Every failure once the row exists: the temporary file goes, the row is failed with the failure's
     // text, the work folder goes, and the caller sees the failure itself.
@@ -210,6 +221,17 @@ SaveResult save_pdf(const SaveContext& ctx, std::string bytes, const SaveOptions
     }
   }
   return result;
+}
+
+}  // namespace
+
+SaveResult save_pdf(const SaveContext& ctx, std::string bytes, const SaveOptions& options, const Seams& seams) {
+  return run_save(ctx, std::move(bytes), options, nullptr, seams);
+}
+
+SaveResult save_new_pdf(const SaveContext& ctx, std::string bytes, const SaveOptions& options, const NextName& next_name,
+                        const Seams& seams) {
+  return run_save(ctx, std::move(bytes), options, &next_name, seams);
 }
 
 }  // namespace tavlendo::files::save

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "db/pool.hpp"
+#include "files/replace.hpp"
 #include "files/seams.hpp"
 #include "files/snapshot.hpp"
 #include "json/reader.hpp"
@@ -58,5 +59,15 @@ struct SaveContext {
 // AppError; every failure after the job row marks it failed and leaves the target untouched (or, past
 // the swap, holding the new bytes); a version taken by a run that failed before the swap is removed.
 SaveResult save_pdf(const SaveContext& ctx, std::string bytes, const SaveOptions& options, const Seams& seams = {});
+
+// The create-only mode, for a new file whose name the program chose (a merge's result): the pipeline of
+// save_pdf, but nothing at targetPath is looked at, kept as a version or replaced. Its last step renames
+// the flushed temporary file onto the name with a no-replace rename (the seam's rename_noreplace); a name
+// taken meanwhile (EEXIST) goes to `next_name` and the next name is tried, the job row ("save_new")
+// following it so that the recovery never replaces anything either. expectedStamp, force and reason do not
+// apply; backupVersionId is always null and the snapshot names the file actually written. Throws as
+// save_pdf, and the EEXIST Io error when `next_name` answers the taken name again.
+SaveResult save_new_pdf(const SaveContext& ctx, std::string bytes, const SaveOptions& options, const NextName& next_name,
+                        const Seams& seams = {});
 
 }  // namespace tavlendo::files::save

@@ -27,7 +27,10 @@ fs::path resolve_replace_target(const fs::path& target, platform::FileSystem& fs
 }
 
 fs::path temp_path_for(std::string_view job_id, const fs::path& target, platform::FileSystem& fsys) {
-  fs::path real = resolve_replace_target(target, fsys);
+  return temp_path_beside(job_id, resolve_replace_target(target, fsys));
+}
+
+fs::path temp_path_beside(std::string_view job_id, const fs::path& real) {
   std::string name = "~$tv-" + std::string(job_id.substr(0, 8)) + "-";
   // A name near the file system's limit would not fit behind the prefix: the target's name is cut at a
   // character boundary so that the whole stays a valid file name.
@@ -47,15 +50,21 @@ fs::path temp_path_for(std::string_view job_id, const fs::path& target, platform
 }
 
 void insert_job(const db::DbPool& pool, std::string_view id, const fs::path& target, const fs::path& placeholder,
-                platform::FileSystem& fsys) {
+                platform::FileSystem& fsys, std::string_view kind) {
+  const fs::path recorded = kind == kKindSaveNew ? target : resolve_replace_target(target, fsys);
   auto conn = pool.get();
   conn->prepare("INSERT INTO jobs (id, kind, status, target_path, work_path) VALUES (?1, ?2, ?3, ?4, ?5)")
       .bind(1, id)
-      .bind(2, std::string_view("save"))
+      .bind(2, kind)
       .bind(3, kStatusRunning)
-      .bind(4, snapshot::display_text(resolve_replace_target(target, fsys)))
+      .bind(4, snapshot::display_text(recorded))
       .bind(5, snapshot::display_text(placeholder))
       .run();
+}
+
+void set_job_target(const db::DbPool& pool, std::string_view id, const fs::path& target) {
+  auto conn = pool.get();
+  conn->prepare("UPDATE jobs SET target_path = ?2 WHERE id = ?1").bind(1, id).bind(2, snapshot::display_text(target)).run();
 }
 
 void set_job_paths(const db::DbPool& pool, std::string_view id, const fs::path& work_path, const fs::path& temp_path) {
@@ -87,10 +96,11 @@ void fail_job(const db::DbPool& pool, std::string_view id, std::string_view erro
 
 std::optional<JobRow> read_job(const db::DbPool& pool, std::string_view id) {
   auto conn = pool.get();
-  auto stmt = conn->prepare("SELECT id, status, target_path, work_path, detail FROM jobs WHERE id = ?1");
+  auto stmt = conn->prepare("SELECT id, status, target_path, work_path, detail, kind FROM jobs WHERE id = ?1");
   stmt.bind(1, id);
   if (!stmt.step()) return std::nullopt;
-  return JobRow{stmt.text(0), stmt.text(1), stmt.optional_text(2), stmt.optional_text(3), stmt.optional_text(4)};
+  return JobRow{stmt.text(0), stmt.text(1), stmt.optional_text(2), stmt.optional_text(3), stmt.optional_text(4),
+                stmt.text(5)};
 }
 
 void sync_file(const fs::path& path, platform::FileSystem& fsys) {

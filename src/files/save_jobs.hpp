@@ -19,6 +19,11 @@ inline constexpr std::string_view kStatusReplacing = "replacing";
 inline constexpr std::string_view kStatusCommitted = "committed";
 inline constexpr std::string_view kStatusFailed = "failed";
 
+// The kind of a save job row: a save onto its target ("save"), or a create-only save ("save_new") that
+// makes a new file by its name and never replaces anything, not even at the recovery.
+inline constexpr std::string_view kKindSave = "save";
+inline constexpr std::string_view kKindSaveNew = "save_new";
+
 // One row of the jobs table as the recovery reads it.
 struct JobRow {
   std::string id;
@@ -26,6 +31,7 @@ struct JobRow {
   std::optional<std::string> target_path;
   std::optional<std::string> work_path;
   std::optional<std::string> detail;  // the temporary file beside the target
+  std::string kind = std::string(kKindSave);
 };
 
 // The file a save really replaces: when `target` is a symbolic link (or a chain of them, up to 40), the
@@ -43,12 +49,19 @@ inline constexpr size_t kMaxFileNameBytes = 255;
 // kMaxFileNameBytes.
 std::filesystem::path temp_path_for(std::string_view job_id, const std::filesystem::path& target,
                                     platform::FileSystem& fs = platform::real_fs());
+// The same name beside `target` itself, links not resolved: for a create-only save, which creates the
+// name it was given and never writes through a link.
+std::filesystem::path temp_path_beside(std::string_view job_id, const std::filesystem::path& target);
 
-// Inserts the row of a new save job (kind "save", status "running") with the placeholder work path.
-// The row's target_path is the real target (resolve_replace_target), the path the recovery renames onto.
-// Throws Pool or Database.
+// Inserts the row of a new save job (status "running", kind `kind`) with the placeholder work path.
+// A "save" row's target_path is the real target (resolve_replace_target), the path the recovery renames
+// onto; a "save_new" row holds `target` as given. Throws Pool or Database.
 void insert_job(const db::DbPool& pool, std::string_view id, const std::filesystem::path& target,
-                const std::filesystem::path& placeholder_work_path, platform::FileSystem& fs = platform::real_fs());
+                const std::filesystem::path& placeholder_work_path, platform::FileSystem& fs = platform::real_fs(),
+                std::string_view kind = kKindSave);
+
+// Points a create-only job at the next name it tries, before it tries it. Throws Pool or Database.
+void set_job_target(const db::DbPool& pool, std::string_view id, const std::filesystem::path& target);
 
 // Records the job's work folder and temporary file. Throws Pool or Database.
 void set_job_paths(const db::DbPool& pool, std::string_view id, const std::filesystem::path& work_path,

@@ -237,6 +237,57 @@ TEST(SavePipeline, KeepCountZeroDropsTheHistory) {
   EXPECT_TRUE(history::list_versions(f.pool, target).empty());
 }
 
+// A create-only save never looks at, keeps or replaces what holds its name: a name taken before the save
+// or just before its final rename sends it on to the next name, and the job row follows that name.
+TEST(SavePipeline, CreateOnlyNeverReplacesAndMovesOnToTheNextName) {
+  enum class Taken { Before, AtTheRename };
+  for (Taken taken : {Taken::Before, Taken::AtTheRename}) {
+    SCOPED_TRACE(taken == Taken::Before ? "taken before" : "taken at the rename");
+    Fixture f;
+    const fs::path target = f.docs / "a.pdf";
+    const fs::path next = f.docs / "a (2).pdf";
+    if (taken == Taken::Before) write_text(target, "other");
+    f.faulty.set_hook([&](platform::FsOp op, const fs::path&, const fs::path& to) -> std::optional<long> {
+      if (op == platform::FsOp::RenameNoReplace && to == target && !fs::exists(target)) write_text(target, "other");
+      return std::nullopt;
+    });
+    std::vector<fs::path> asked;
+    auto result = save_new_pdf(f.ctx(), doc(2, "new"), {.targetPath = target.string()},
+                               [&](const fs::path& name) {
+                                 asked.push_back(name);
+                                 return next;
+                               },
+                               f.seams);
+    EXPECT_EQ(asked, std::vector<fs::path>{target});
+    EXPECT_EQ(result.snapshot.path, next.string());
+    EXPECT_EQ(result.pageCount, 2u);
+    EXPECT_FALSE(result.backupVersionId.has_value());
+    EXPECT_EQ(read_text(target), "other");
+    EXPECT_EQ(read_text(next), doc(2, "new"));
+    EXPECT_EQ(f.files_in(f.docs), 2u) << "no temporary file left";
+    EXPECT_TRUE(history::list_versions(f.pool, target).empty());
+    EXPECT_EQ(f.job_statuses(), std::vector<std::string>{"committed"});
+    auto conn = f.pool.get();
+    auto stmt = conn->prepare("SELECT kind, target_path FROM jobs");
+    ASSERT_TRUE(stmt.step());
+    EXPECT_EQ(stmt.text(0), "save_new");
+    EXPECT_EQ(stmt.text(1), next.string());
+  }
+}
+
+TEST(SavePipeline, CreateOnlyWithNoOtherNameFailsAndLeavesTheTakenFile) {
+  Fixture f;
+  const fs::path target = f.docs / "a.pdf";
+  write_text(target, "other");
+  auto same = [](const fs::path& taken) { return taken; };
+  EXPECT_EQ(error_key([&] { save_new_pdf(f.ctx(), doc(1), {.targetPath = target.string()}, same, f.seams); }).substr(0, 3),
+            "io|");
+  EXPECT_EQ(read_text(target), "other");
+  EXPECT_EQ(f.files_in(f.docs), 1u);
+  EXPECT_EQ(f.files_in(f.app_paths->jobs_dir), 0u);
+  EXPECT_EQ(f.job_statuses(), std::vector<std::string>{"failed"});
+}
+
 TEST(SaveOptionsReader, ObjectAndArrayForms) {
   auto read = [](std::string_view text) {
     SaveOptions o;

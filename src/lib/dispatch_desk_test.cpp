@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <thread>
+
+#include "commands_tools/desk.hpp"
 #include "lib/dispatch_test_support.hpp"
 #include "imaging/test_images.hpp"
 #include "pdf/tools.hpp"
@@ -90,6 +97,41 @@ TEST(DeskCommands, RenameCreateMoveAndTrash) {
   EXPECT_EQ(app.shell.fake_trash.calls, (std::vector<fs::path>{c, a}));
 }
 
+// A path with a "." or ".." part is refused before anything acts on it: resolved, keep/sub/.. would be
+// keep itself although sub does not exist.
+TEST(DeskCommands, PathsWithDotPartsAreRefused) {
+  App app;
+  fs::create_directories(app.docs / "keep");
+  auto kept = app.dir.write("docs/keep/k.pdf", "k");
+  const std::string keep = (app.docs / "keep").string();
+  const std::string via_sub = keep + "/sub/..";
+  struct Case {
+    const char* command;
+    ordered_json args;
+  } cases[] = {
+      {"desk_trash", {{"paths", {via_sub}}}},
+      {"desk_trash", {{"paths", {keep + "/."}}}},
+      {"desk_rename", {{"path", via_sub}, {"newName", "renamed"}}},
+      {"desk_create_folder", {{"parent", via_sub}, {"name", "new"}}},
+      {"desk_move", {{"paths", {via_sub}}, {"folder", app.dir.path().string()}}},
+      {"desk_move", {{"paths", {kept.string()}}, {"folder", app.docs.string() + "/./keep/.."}}},
+      {"desk_import", {{"paths", {via_sub}}, {"folder", app.dir.path().string()}}},
+      {"desk_import", {{"paths", {kept.string()}}, {"folder", app.docs.string() + "/.."}}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(key_of(app.json(c.command, c.args)), "native.command.invalidPath") << c.command << " " << c.args.dump();
+  }
+  EXPECT_TRUE(app.shell.fake_trash.calls.empty());
+  EXPECT_EQ(tavlendo::testing::read_text(kept), "k");
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(app.docs)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"keep"});
+  EXPECT_EQ(std::distance(fs::directory_iterator(app.docs / "keep"), fs::directory_iterator()), 1);
+  // The same item with repeated and trailing separators is accepted.
+  EXPECT_EQ(app.json("desk_trash", {{"paths", {app.docs.string() + "//keep/"}}}).json, "null");
+  EXPECT_EQ(app.shell.fake_trash.calls, std::vector<fs::path>{app.docs.string() + "//keep/"});
+}
+
 TEST(DeskCommands, Import) {
   App app;
   fs::create_directories(app.dir / "scans");
@@ -143,7 +185,7 @@ TEST(DeskCommands, AFolderOfPdfsAndPhotosListsWithThumbnails) {
 
 TEST(DeskCommands, MergeWritesAFreeNameThroughTheSavePipeline) {
   App app;
-  const fs::path corpus = fs::path(TAVLENDO_SOURCE_DIR) / ".." / "shared" / "corpus" / "pdfs";
+  const fs::path corpus = (fs::path(TAVLENDO_SOURCE_DIR) / ".." / "shared" / "corpus" / "pdfs").lexically_normal();
   std::vector<std::string> files = {(corpus / "pdfjs" / "tracemonkey.pdf").string(),
                                     (corpus / "pdf20examples" / "PDF_2.0_with_page_level_output_intent.pdf").string(),
                                     (corpus / "qpdf" / "c-object-streams.pdf").string()};
@@ -173,6 +215,106 @@ TEST(DeskCommands, MergeWritesAFreeNameThroughTheSavePipeline) {
   app.state()->tools->qpdf.reset();
   EXPECT_EQ(key_of(app.json("desk_merge", {{"paths", {files[0]}}, {"target", (app.docs / "one.pdf").string()}})),
             "native.pdf.qpdfMissing");
+}
+
+// Two generated sources whose pages show their labels, for merges whose page order can be read back.
+struct MergeSources {
+  fs::path m1, m2;
+  explicit MergeSources(App& app)
+      : m1(app.dir.write("docs/m1.pdf", pdf::testing::labelled_pages_pdf({{"a1"}, {"a2"}}))),
+        m2(app.dir.write("docs/m2.pdf", pdf::testing::labelled_pages_pdf({{"b1"}, {"b2"}, {"b3"}}))) {}
+};
+
+std::vector<std::string> labels_of(const fs::path& pdf) {
+  auto engine = pdf::testing::make_engine();
+  return pdf::testing::page_texts(engine->open_file(pdf, std::nullopt));
+}
+
+// Three merges to one target whose final renames meet: each has chosen its name before any file is there.
+// Each must end in a file of its own, answered with its own path, and none replaced another.
+TEST(DeskCommands, MergesRacingForOneNameEachWriteTheirOwnFile) {
+  App app;
+  MergeSources src(app);
+  const fs::path target = app.docs / "merged.pdf";
+  platform::FaultyFs faulty;
+  platform::FakeClock clock;
+  files::Seams seams{&faulty, &clock, &app.env};
+  std::mutex mutex;
+  std::condition_variable all_there;
+  int arrived = 0;
+  faulty.set_hook([&](platform::FsOp op, const fs::path&, const fs::path& to) -> std::optional<long> {
+    if ((op == platform::FsOp::Rename || op == platform::FsOp::RenameNoReplace) && to.parent_path() == app.docs) {
+      std::unique_lock lock(mutex);
+      if (arrived < 3) {
+        ++arrived;
+        all_there.notify_all();
+        // Only a guard against a merge that never gets here; the test asserts no timing.
+        all_there.wait_for(lock, std::chrono::seconds(120), [&] { return arrived == 3; });
+      }
+    }
+    return std::nullopt;
+  });
+  struct Merge {
+    std::vector<fs::path> sources;
+    std::vector<std::string> labels;
+    ordered_json answer;
+    std::string error;
+  } merges[] = {
+      {{src.m1, src.m2}, {"a1", "a2", "b1", "b2", "b3"}, {}, {}},
+      {{src.m2, src.m1}, {"b1", "b2", "b3", "a1", "a2"}, {}, {}},
+      {{src.m1, src.m1}, {"a1", "a2", "a1", "a2"}, {}, {}},
+  };
+  std::vector<std::thread> threads;
+  for (auto& m : merges) {
+    threads.emplace_back([&app, &m, &target, &seams] {
+      try {
+        m.answer = commands_tools::desk_merge_blocking(*app.state(), m.sources, target, seams);
+      } catch (const std::exception& e) {
+        m.error = e.what();
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(arrived, 3);
+  std::set<std::string> written;
+  for (const auto& m : merges) {
+    ASSERT_EQ(m.error, "");
+    const std::string path = m.answer["snapshot"]["path"];
+    written.insert(path);
+    EXPECT_EQ(labels_of(path), m.labels) << path;
+    EXPECT_EQ(m.answer["pageCount"], m.labels.size());
+    EXPECT_TRUE(m.answer["backupVersionId"].is_null());
+  }
+  EXPECT_EQ(written, (std::set<std::string>{target.string(), (app.docs / "merged (2).pdf").string(),
+                                            (app.docs / "merged (3).pdf").string()}));
+  EXPECT_EQ(answer(app.json("list_versions", {{"path", target.string()}})), ordered_json::array());
+}
+
+// Another program creates the chosen name after the merge picked it and before its file is in place: that
+// file stays as it is, and the merge takes the next free name.
+TEST(DeskCommands, AMergeNeverReplacesAFileCreatedAfterItsNameWasChosen) {
+  App app;
+  MergeSources src(app);
+  const fs::path target = app.docs / "merged.pdf";
+  platform::FaultyFs faulty;
+  platform::FakeClock clock;
+  files::Seams seams{&faulty, &clock, &app.env};
+  faulty.set_hook([&](platform::FsOp op, const fs::path&, const fs::path& to) -> std::optional<long> {
+    if ((op == platform::FsOp::Rename || op == platform::FsOp::RenameNoReplace) && to == target &&
+        !fs::exists(target)) {
+      tavlendo::testing::write_text(target, "the other program's file");
+    }
+    return std::nullopt;
+  });
+  auto saved = commands_tools::desk_merge_blocking(*app.state(), {src.m1, src.m2}, target, seams);
+  EXPECT_EQ(saved["snapshot"]["path"], (app.docs / "merged (2).pdf").string());
+  EXPECT_EQ(labels_of(app.docs / "merged (2).pdf"), (std::vector<std::string>{"a1", "a2", "b1", "b2", "b3"}));
+  EXPECT_EQ(tavlendo::testing::read_text(target), "the other program's file");
+  EXPECT_TRUE(saved["backupVersionId"].is_null());
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(app.docs)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"m1.pdf", "m2.pdf", "merged (2).pdf", "merged.pdf"}));
 }
 
 }  // namespace

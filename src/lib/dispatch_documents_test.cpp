@@ -92,6 +92,40 @@ TEST(DocumentCommands, SaveReadVersionsRestoreAndDelete) {
   EXPECT_TRUE(parsed(app.call("list_recent")).empty());
 }
 
+TEST(DocumentCommands, AProtectedVersionIsRestoredWithTheOpenDocumentsPassword) {
+  App app;
+  std::string target = (app.docs / "locked.pdf").string();
+  const std::string two = pdf::testing::encrypted_pdf(pdf_of(2, "two"), "secret", "owner");
+  const std::string one = pdf::testing::encrypted_pdf(pdf_of(1, "one"), "", "owner");  // opens without one
+  const std::string three = pdf::testing::encrypted_pdf(pdf_of(3, "three"), "secret", "owner");
+  ASSERT_EQ(app.save(two, {{"targetPath", target}, {"password", "secret"}}).kind, wire::Reply::Kind::Json);
+  auto saved_one = parsed(app.save(one, {{"targetPath", target}}));
+  auto saved_three = parsed(app.save(three, {{"targetPath", target}, {"password", "secret"}}));
+  const auto protected_version = saved_one["backupVersionId"], open_version = saved_three["backupVersionId"];
+  ASSERT_TRUE(protected_version.is_string() && open_version.is_string()) << saved_one.dump() << saved_three.dump();
+
+  // A password that does not open the version is refused before anything is written.
+  const std::string refused =
+      R"({"code":"validation","message":"保存データの検証に失敗しました: この版は別のパスワードで保護されているため開けません","messageKey":"native.save.versionPassword","messageParams":{}})";
+  for (const auto& args : {nlohmann::ordered_json{{"id", protected_version}},
+                           nlohmann::ordered_json{{"id", protected_version}, {"password", nullptr}},
+                           nlohmann::ordered_json{{"id", protected_version}, {"password", "wrong"}},
+                           nlohmann::ordered_json{{"id", protected_version}, {"password", ""}}}) {
+    EXPECT_EQ(app.json("restore_version", args).json, refused) << args.dump();
+  }
+  EXPECT_EQ(app.json("read_pdf_file", {{"path", target}}).bytes, pdf::testing::bytes_of(three));
+  EXPECT_EQ(parsed(app.json("list_versions", {{"path", target}})).size(), 2u);
+
+  auto restored = parsed(app.json("restore_version", {{"id", protected_version}, {"password", "secret"}}));
+  EXPECT_EQ(restored["pageCount"], 2) << restored.dump();
+  EXPECT_EQ(app.json("read_pdf_file", {{"path", target}}).bytes, pdf::testing::bytes_of(two));
+  // A version that opens without a password is restored although the open document's password is not
+  // its own (qpdf would refuse that password for it).
+  auto reopened = parsed(app.json("restore_version", {{"id", open_version}, {"password", "secret"}}));
+  EXPECT_EQ(reopened["pageCount"], 1) << reopened.dump();
+  EXPECT_EQ(app.json("read_pdf_file", {{"path", target}}).bytes, pdf::testing::bytes_of(one));
+}
+
 TEST(DocumentCommands, RequestChecksComeFirst) {
   App app;
   std::string target = (app.docs / "a.pdf").string();

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "lib/dispatch.hpp"
+#include "lib/dispatch_test_support.hpp"
 #include "pdf/test_support.hpp"
 #include "testing/annotation_fixtures.hpp"
 
@@ -84,6 +85,35 @@ TEST_F(ToolCommands, WorkErrorsAndBlankText) {
   EXPECT_NE(empty.json.find("native.pdf.emptyOverlay"), std::string::npos) << empty.json;
   auto garbage = call("apply_overlay", not_pdf, std::pair{std::string("x-overlay"), kNumbers});
   EXPECT_NE(garbage.json.find("PDFの解析に失敗しました: "), std::string::npos) << garbage.json;
+}
+
+TEST_F(ToolCommands, OverlayRequestsAreBounded) {
+  // Six thousand date placeholders filled with a date of six thousand characters: 36 million
+  // characters on every page.
+  std::string dates;
+  for (int i = 0; i < 6000; ++i) dates += "{date}";
+  nlohmann::ordered_json multiplying{{"texts", {{{"text", dates}, {"align", "center"}, {"top", false}}}},
+                                     {"date", std::string(6000, '9')}};
+  auto refused = call("apply_overlay", pdf(3), std::pair{std::string("x-overlay"), lib::testing::encode(multiplying.dump())});
+  EXPECT_EQ(refused.json,
+            R"({"code":"general","message":"1ページに入れる文字が多すぎます（4096文字まで）","messageKey":"native.pdf.overlayTooLong","messageParams":{"max":4096}})");
+
+  // Sizes beyond reason are limited in the content, as in text blocks (1e39 reads as an infinite float);
+  // the margin goes up to half of the Letter page's width.
+  for (const auto& [size, margin, drawn] :
+       {std::tuple{"3e38", "-3e38", "BT /TVOV 200 Tf 0 0 0 rg 0.00 0.00 Td"}, {"-1e39", "1e39", "BT /TVOV 2 Tf 0 0 0 rg 306.00 306.00 Td"}}) {
+    std::string request = std::string(R"({"texts":[{"text":"A","align":"left","top":false}],"fontSize":)") + size +
+                          R"(,"margin":)" + margin + "}";
+    auto reply = call("apply_overlay", pdf(), std::pair{std::string("x-overlay"), lib::testing::encode(request)});
+    ASSERT_EQ(reply.kind, Reply::Kind::Raw) << reply.json;
+    QPDF q;
+    q.processMemoryFile("r.pdf", reinterpret_cast<const char*>(reply.bytes.data()), reply.bytes.size());
+    QPDFObjectHandle page = q.getAllPages().at(0);
+    QPDFObjectHandle stamped = page.getKey("/Contents").getArrayAsVector().back();
+    auto last = stamped.getStreamData(qpdf_dl_all);
+    std::string stream(reinterpret_cast<const char*>(last->getBuffer()), last->getSize());
+    EXPECT_NE(stream.find(drawn), std::string::npos) << request << "\n" << stream;
+  }
 }
 
 TEST_F(ToolCommands, CallsRunSideBySideAndEachAnswersItsOwn) {

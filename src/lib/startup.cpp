@@ -19,11 +19,8 @@ std::vector<std::string> collect_startup_documents(const std::vector<std::string
   for (size_t i = 1; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (!is_startup_document(arg)) continue;
-    if (!arg.empty() && arg[0] == '/') {
-      documents.push_back(arg);
-    } else {
-      documents.push_back((cwd / arg).lexically_normal().string());
-    }
+    std::filesystem::path path = !arg.empty() && arg[0] == '/' ? std::filesystem::path(arg) : cwd / arg;
+    documents.push_back(path.lexically_normal().string());
   }
   return documents;
 }

@@ -12,8 +12,9 @@ namespace tavlendo::lib {
 // extension, after Unicode lower-casing. Whether the file exists is not tested.
 bool is_startup_document(std::string_view argument);
 
-// The document arguments (argv[1..]) in order. A relative path is made absolute against `cwd`: every
-// command refuses relative paths, so one passed on unchanged could never be opened.
+// The document arguments (argv[1..]) in order. A relative path is made absolute against `cwd` and every
+// path is normalised lexically ("." and ".." parts folded): the commands refuse relative paths and paths
+// with such parts, so one passed on unchanged could never be opened.
 std::vector<std::string> collect_startup_documents(const std::vector<std::string>& args,
                                                    const std::filesystem::path& cwd);
 

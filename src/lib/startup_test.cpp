@@ -21,9 +21,9 @@ TEST(StartupDocuments, DocumentRule) {
 }
 
 TEST(StartupDocuments, KeptInOrderAndMadeAbsolute) {
-  auto docs = collect_startup_documents({"/usr/bin/tavlendo-desktop", "b.pdf", "--x", "/abs/A.PDF", "../c/d.png"},
-                                        "/home/u/docs");
-  EXPECT_EQ(docs, (std::vector<std::string>{"/home/u/docs/b.pdf", "/abs/A.PDF", "/home/u/c/d.png"}));
+  auto docs = collect_startup_documents(
+      {"/usr/bin/tavlendo-desktop", "b.pdf", "--x", "/abs/A.PDF", "../c/d.png", "/abs/x/.././e.pdf"}, "/home/u/docs");
+  EXPECT_EQ(docs, (std::vector<std::string>{"/home/u/docs/b.pdf", "/abs/A.PDF", "/home/u/c/d.png", "/abs/e.pdf"}));
   EXPECT_TRUE(collect_startup_documents({"/usr/bin/tavlendo-desktop"}, "/").empty());
 }
 

@@ -20,7 +20,18 @@ AppError invalid_path(std::string_view path) {
 }  // namespace
 
 bool is_valid_posix_path(std::string_view path) {
-  return !path.empty() && path[0] == '/' && path.find('\0') == std::string_view::npos;
+  if (path.empty() || path[0] != '/' || path.find('\0') != std::string_view::npos) return false;
+  // A "." or ".." part makes the path name another item than it shows: GIO normalises the path before it
+  // acts (the trash of "/a/keep/sub/.." takes /a/keep, whether sub exists or not) and the kernel resolves
+  // ".." through links. Repeated and trailing separators name the same item and stay.
+  for (size_t at = 0; at < path.size();) {
+    size_t end = path.find('/', at);
+    if (end == std::string_view::npos) end = path.size();
+    std::string_view part = path.substr(at, end - at);
+    if (part == "." || part == "..") return false;
+    at = end + 1;
+  }
+  return true;
 }
 
 bool is_valid_windows_path(std::string_view path) {

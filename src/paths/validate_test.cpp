@@ -40,8 +40,20 @@ TEST(PathRules, PosixValidatorsAndTheirErrors) {
       {"/docs/.pdf", "native.command.pdfPathRequired", "native.settings.jsonRequired"},
       {"/docs/a.pdf.bak", "native.command.pdfPathRequired", "native.settings.jsonRequired"},
       {"/docs/a.pdf.", "native.command.pdfPathRequired", "native.settings.jsonRequired"},
-      {"/docs/..", "native.command.pdfPathRequired", "native.settings.jsonRequired"},
       {"/", "native.command.pdfPathRequired", "native.settings.jsonRequired"},
+      // Repeated and trailing separators name the same item; "." and ".." parts are refused, since the
+      // file calls would resolve them before acting.
+      {"//docs///a.pdf", "", "native.settings.jsonRequired"},
+      {"/docs/.a.pdf", "", "native.settings.jsonRequired"},
+      {"/docs/..a/b...pdf", "", "native.settings.jsonRequired"},
+      {"/docs/./a.pdf", "native.command.invalidPath", "native.command.invalidPath"},
+      {"/docs/x/../a.pdf", "native.command.invalidPath", "native.command.invalidPath"},
+      {"/docs/a.pdf/.", "native.command.invalidPath", "native.command.invalidPath"},
+      {"/docs/keep/sub/..", "native.command.invalidPath", "native.command.invalidPath"},
+      {"/docs/keep/sub/../", "native.command.invalidPath", "native.command.invalidPath"},
+      {"/docs/..", "native.command.invalidPath", "native.command.invalidPath"},
+      {"/.", "native.command.invalidPath", "native.command.invalidPath"},
+      {"/../a.json", "native.command.invalidPath", "native.command.invalidPath"},
   };
   auto key_of = [](auto&& f) -> std::string {
     try {
@@ -78,7 +90,13 @@ TEST(PathRules, ErrorsCarryThePathAsSent) {
   } catch (const AppError& e) {
     EXPECT_EQ(e.serialize()["messageParams"].dump(), "{}");
   }
-  EXPECT_EQ(validate_path("/x/../y").string(), "/x/../y") << "not normalised";
+  EXPECT_EQ(validate_path("/x//y/").string(), "/x//y/") << "not normalised";
+  try {
+    validate_path("/x/../y");
+    FAIL();
+  } catch (const AppError& e) {
+    EXPECT_EQ(e.serialize()["messageParams"].dump(), R"({"path":"/x/../y"})");
+  }
 }
 
 }  // namespace

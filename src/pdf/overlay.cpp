@@ -101,6 +101,38 @@ bool has_text(const OverlayOptions& o, EdgeTextKind kind) {
   return std::any_of(o.texts.begin(), o.texts.end(), [&](const EdgeText& t) { return t.kind == kind && !util::is_blank(t.text); });
 }
 
+// Characters of UTF-8 text: the bytes that do not continue a sequence.
+uint64_t char_count(std::string_view text) {
+  return static_cast<uint64_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+size_t count_of(const std::string& text, std::string_view part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+// Characters of the fullest page, counted from the request without filling anything in: every edge
+// text with its placeholders as the last page fills them (its number is the widest) and the watermark.
+// The fillings are digits or the date, so they neither make nor break another placeholder and the
+// counts of the raw text hold. Counting stops past the limit, so the sum cannot overflow.
+uint64_t fullest_page_text(const OverlayOptions& o, uint32_t page_count) {
+  if (page_count == 0) return 0;
+  const uint64_t digits = std::to_string(uint64_t{o.start_number} + page_count - 1).size();
+  const uint64_t date = char_count(o.date);
+  uint64_t total = o.watermark ? char_count(o.watermark->text) : 0;
+  for (const auto& t : o.texts) {
+    if (total > kMaxPageText) break;
+    uint64_t pages = count_of(t.text, "{page}"), totals = count_of(t.text, "{total}"), dates = count_of(t.text, "{date}");
+    total += char_count(t.text) - 6 * pages - 7 * totals - 6 * dates + (pages + totals) * digits + dates * date;
+  }
+  return total;
+}
+
+// A number for the content stream within [low, high]; one that is not a number becomes `low`.
+float limited(float value, float low, float high) { return std::isnan(value) ? low : std::max(low, std::min(value, high)); }
+
 // The stream's data (decoded when its filters allow, else as stored), or none for an entry that is not
 // examined: no stream, or more than kExaminedLimit bytes stored.
 std::optional<std::string> small_stream_data(QPDFObjectHandle entry) {
@@ -125,12 +157,6 @@ bool is_lone_q(const std::string& data) {
   while (b < e && ws(data[b])) ++b;
   while (e > b && ws(data[e - 1])) --e;
   return e - b == 1 && data[b] == 'q';
-}
-
-size_t count_of(const std::string& text, std::string_view part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
-  return n;
 }
 
 // The old content list without the overlays of the kinds being added (and, when page numbers are added,
@@ -197,19 +223,22 @@ std::optional<std::string> build_overlay_stream(Kind kind, uint32_t page_index, 
   if (kind == Kind::Watermark) {
     if (!options.watermark) return std::nullopt;
     const Watermark& wm = *options.watermark;
-    const float s = wm.font_size;
+    const float s = limited_font_size(wm.font_size);
+    const float angle = std::isfinite(wm.angle) ? wm.angle : 0.0f;
+    const std::array<float, 3> color{limited(wm.color[0], 0, 1), limited(wm.color[1], 0, 1), limited(wm.color[2], 0, 1)};
     float tw = freetext_ap::text_width(wm.text, s);
-    float rad = wm.angle * 0.017453292f;
+    float rad = angle * 0.017453292f;
     float sn = std::sin(rad), cs = std::cos(rad);
     float x = W * 0.5f - (tw * cs * 0.5f - s * sn * 0.35f);
     float y = H * 0.5f - (s * cs * 0.35f + tw * sn * 0.5f);
-    body = "q /TVGS gs BT /TVOV " + plain_number(s) + " Tf " + plain_number(wm.color[0]) + " " +
-           plain_number(wm.color[1]) + " " + plain_number(wm.color[2]) + " rg " + fixed_number(cs, 4) + " " +
+    body = "q /TVGS gs BT /TVOV " + plain_number(s) + " Tf " + plain_number(color[0]) + " " +
+           plain_number(color[1]) + " " + plain_number(color[2]) + " rg " + fixed_number(cs, 4) + " " +
            fixed_number(sn, 4) + " " + fixed_number(-sn, 4) + " " + fixed_number(cs, 4) + " " + fixed_number(x, 2) +
            " " + fixed_number(y, 2) + " Tm <" + utf16_hex(wm.text) + "> Tj ET Q\n";
   } else {
     EdgeTextKind wanted = kind == Kind::Number ? EdgeTextKind::Number : EdgeTextKind::Text;
-    const float size = options.font_size, margin = options.margin;
+    const float size = limited_font_size(options.font_size);
+    const float margin = limited(options.margin, 0, std::min(W, H) * 0.5f);
     for (const auto& t : options.texts) {
       if (t.kind != wanted) continue;
       std::string text = t.text;
@@ -238,6 +267,11 @@ std::vector<uint8_t> apply_overlay(std::span<const uint8_t> pdf, const OverlayOp
   auto doc = load_document(pdf, AppError::localized(AppError::pdf("暗号化されたPDFには追加できません"), "native.pdf.encryptedOverlay"));
   QPDF& q = *doc.qpdf;
   const uint32_t page_count = static_cast<uint32_t>(doc.pages.size());
+  if (fullest_page_text(options, page_count) > kMaxPageText) {
+    throw AppError::localized(AppError::general("1ページに入れる文字が多すぎます（" + std::to_string(kMaxPageText) + "文字まで）"),
+                              "native.pdf.overlayTooLong")
+        .with_param("max", kMaxPageText);
+  }
 
   QPDFObjectHandle font = q.makeIndirectObject(freetext_ap::cid_font_object(freetext_ap::kDefaultFamily, {}));
   float opacity = options.watermark ? options.watermark->opacity : 1.0f;

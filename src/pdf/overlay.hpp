@@ -56,14 +56,22 @@ Watermark deserialize_watermark(const json::Value& v);
 OverlayOptions deserialize_overlay_options(const json::Value& v);
 void from_json_value(const json::Value& v, OverlayOptions& out);
 
+// The most characters one page may carry: every edge text with its placeholders filled in (numbers as
+// on the document's last page) and the watermark's text. Real headers, footers and watermarks stay
+// far below it; the limit keeps placeholders repeated with a long date from multiplying the output.
+inline constexpr uint64_t kMaxPageText = 4096;
+
 // The text of one overlay stream of `kind` for the page (index 0-based), or none when it draws
-// nothing there.
+// nothing there. The numbers of the request are limited first, as in text blocks: font sizes to 2..200
+// (not a number: 2), the margin to 0..half the shorter side of the layout space (not a number: 0), the
+// watermark's colour components to 0..1 (not a number: 0) and an angle that is not finite to 0.
 std::optional<std::string> build_overlay_stream(Kind kind, uint32_t page_index, uint32_t page_count, int64_t rotation,
                                                 const PlacementBox& box, const OverlayOptions& options);
 
 // Stamps the overlays on the chosen pages and answers the whole document written anew. Errors: nothing
 // to add ("native.pdf.emptyOverlay", checked first), unreadable PDF, encrypted
-// ("native.pdf.encryptedOverlay"), writing.
+// ("native.pdf.encryptedOverlay"), more than kMaxPageText characters for a page
+// ("native.pdf.overlayTooLong" {max}, before any page is stamped), writing.
 std::vector<uint8_t> apply_overlay(std::span<const uint8_t> pdf, const OverlayOptions& options);
 
 // See pdf::resource_subdictionary.

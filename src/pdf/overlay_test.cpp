@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "pdf/test_support.hpp"
 
 namespace tavlendo::pdf::overlay {
@@ -173,6 +175,88 @@ TEST(ApplyOverlay, Refusals) {
   for (const char* user : {"", "secret"}) {
     auto locked = testing::encrypted_pdf_bytes(testing::one_page_pdf(""), user, "owner");
     EXPECT_EQ(error_of(locked, numbers()), "native.pdf.encryptedOverlay 暗号化されたPDFには追加できません") << user;
+  }
+}
+
+TEST(ApplyOverlay, NumbersOfTheRequestAreLimitedInTheContent) {
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  // A bottom-left text sits at (margin, margin); on A4 the margin goes up to half of 595.
+  struct Edge {
+    float font_size, margin;
+    const char* drawn;
+  };
+  for (const auto& c : std::vector<Edge>{{10, 24, "BT /TVOV 10 Tf 0 0 0 rg 24.00 24.00 Td"},
+                                         {3e38f, -3e38f, "BT /TVOV 200 Tf 0 0 0 rg 0.00 0.00 Td"},
+                                         {1, 3e38f, "BT /TVOV 2 Tf 0 0 0 rg 297.50 297.50 Td"},
+                                         {inf, inf, "BT /TVOV 200 Tf 0 0 0 rg 297.50 297.50 Td"},
+                                         {-inf, -inf, "BT /TVOV 2 Tf 0 0 0 rg 0.00 0.00 Td"},
+                                         {nan, nan, "BT /TVOV 2 Tf 0 0 0 rg 0.00 0.00 Td"}}) {
+    OverlayOptions o;
+    o.texts.push_back({"A", TextAlign::Left, false, EdgeTextKind::Text});
+    o.font_size = c.font_size;
+    o.margin = c.margin;
+    std::string stream = Parsed(apply_overlay(pages(1), o)).contents().back();
+    EXPECT_NE(stream.find(c.drawn), std::string::npos) << c.font_size << " " << c.margin << "\n" << stream;
+  }
+  struct Mark {
+    float font_size, angle;
+    std::array<float, 3> color;
+    const char* drawn;
+  };
+  for (const auto& c : std::vector<Mark>{{3e38f, inf, {nan, 5, -1}, "/TVOV 200 Tf 0 1 0 rg 1.0000 0.0000 -0.0000 1.0000 "},
+                                         {nan, -inf, {0.8f, 0.1f, 0.1f}, "/TVOV 2 Tf 0.8 0.1 0.1 rg 1.0000 0.0000 -0.0000 1.0000 "},
+                                         {-3e38f, nan, {inf, -inf, 0.5f}, "/TVOV 2 Tf 1 0 0.5 rg 1.0000 0.0000 -0.0000 1.0000 "}}) {
+    OverlayOptions o = watermark();
+    o.watermark->font_size = c.font_size;
+    o.watermark->angle = c.angle;
+    o.watermark->color = c.color;
+    std::string stream = Parsed(apply_overlay(pages(1), o)).contents().back();
+    EXPECT_NE(stream.find(c.drawn), std::string::npos) << c.font_size << " " << c.angle << "\n" << stream;
+    EXPECT_EQ(stream.find("inf"), std::string::npos) << stream;
+    EXPECT_EQ(stream.find("nan"), std::string::npos) << stream;
+  }
+}
+
+TEST(ApplyOverlay, MoreTextThanAPageTakesIsRefused) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> texts;
+    std::string date, watermark;
+    uint32_t start_number;
+    size_t page_count;
+    bool refused;
+  };
+  const std::string limit(kMaxPageText, 'a'), over(kMaxPageText + 1, 'a');
+  std::string kanji;
+  for (uint64_t i = 0; i < kMaxPageText; ++i) kanji += "\xE6\x97\xA5";  // 日
+  std::string many_dates;
+  for (int i = 0; i < 100; ++i) many_dates += "{date}";
+  const std::vector<Case> cases{
+      {"a date at the limit", {"{date}"}, limit, "", 1, 1, false},
+      {"a date one over", {"{date}"}, over, "", 1, 1, true},
+      {"characters, not bytes", {"{date}"}, kanji, "", 1, 1, false},
+      {"a date repeated", {many_dates}, std::string(41, 'a'), "", 1, 1, true},
+      {"the last page's numbers at the limit", {"{page}{total}" + limit.substr(8)}, "", "", 999, 2, false},
+      {"the last page's numbers one over", {"{page}{total}" + over.substr(8)}, "", "", 999, 2, true},
+      {"texts together", {limit.substr(2048), limit.substr(2047)}, "", "", 1, 1, true},
+      {"the watermark counts", {"x"}, "", limit.substr(1), 1, 1, false},
+      {"the watermark counts one over", {"x"}, "", limit, 1, 1, true},
+  };
+  for (const auto& c : cases) {
+    OverlayOptions o;
+    for (const auto& t : c.texts) o.texts.push_back({t, TextAlign::Left, true, EdgeTextKind::Text});
+    o.date = c.date;
+    o.start_number = c.start_number;
+    if (!c.watermark.empty()) o.watermark = Watermark{c.watermark};
+    try {
+      apply_overlay(pages(c.page_count), o);
+      EXPECT_FALSE(c.refused) << c.what;
+    } catch (const AppError& e) {
+      EXPECT_TRUE(c.refused) << c.what << ": " << e.fmt();
+      EXPECT_EQ(e.serialize().dump(),
+                R"({"code":"general","message":"1ページに入れる文字が多すぎます（4096文字まで）","messageKey":"native.pdf.overlayTooLong","messageParams":{"max":4096}})")
+          << c.what;
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 #include "pdf/qpdf_doc.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <set>
@@ -50,6 +51,19 @@ std::optional<LoadedDocument> load_unless_encrypted(std::span<const uint8_t> byt
     if (e.kind() == error::Kind::General && e.text() == kEncrypted.text()) return std::nullopt;
     throw;
   }
+}
+
+bool needs_password(std::span<const uint8_t> bytes) {
+  QPDF probe;
+  probe.setSuppressWarnings(true);
+  try {
+    probe.processMemoryFile("document.pdf", reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  } catch (const QPDFExc& e) {
+    return e.getErrorCode() == qpdf_e_password;
+  } catch (const std::exception&) {
+    return false;
+  }
+  return false;
 }
 
 bool is_encrypted(QPDF& doc) { return doc.getTrailer().getKey("/Encrypt").isDictionary(); }
@@ -234,5 +248,7 @@ std::string fixed_number(float value, int decimals) {
   auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
   return std::string(buf, r.ptr);
 }
+
+float limited_font_size(float size) { return std::isnan(size) ? 2.0f : std::clamp(size, 2.0f, 200.0f); }
 
 }  // namespace tavlendo::pdf

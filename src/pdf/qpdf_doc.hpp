@@ -34,6 +34,11 @@ LoadedDocument load_document(std::span<const uint8_t> bytes, const error::AppErr
 // password or holds an Encrypt dictionary; other failures throw as load_document does.
 std::optional<LoadedDocument> load_unless_encrypted(std::span<const uint8_t> bytes);
 
+// True when the reader refuses the bytes without a password: an encrypted document whose user password
+// is not empty. Bytes it cannot read for another reason answer false (the readers that follow report
+// them). Reads the bytes in place.
+bool needs_password(std::span<const uint8_t> bytes);
+
 // True when the trailer's Encrypt entry is, or refers to, a dictionary.
 bool is_encrypted(QPDF& doc);
 
@@ -84,5 +89,8 @@ QPDFObjectHandle new_stream(QPDF& doc, const std::string& data);
 // exponent (12, 0.5, -0); and the float rounded to exactly `decimals` digits (3.50, -0.00).
 std::string plain_number(float value);
 std::string fixed_number(float value, int decimals);
+
+// The font size the writers draw text with: limited to 2..200 points; a value that is not a number is 2.
+float limited_font_size(float size);
 
 }  // namespace tavlendo::pdf

@@ -1,7 +1,6 @@
 #include "pdf/text_block.hpp"
 
 #include <algorithm>
-#include <cmath>
 
 #include "pdf/freetext_ap.hpp"
 #include "pdf/qpdf_doc.hpp"
@@ -66,7 +65,7 @@ std::vector<uint8_t> draw_text_block(std::span<const uint8_t> pdf, const TextBlo
   QPDF& q = *doc.qpdf;
   QPDFObjectHandle page = doc.pages[block.page_index];
   PlacementBox box = page_box(page);
-  float size = std::isnan(block.font_size) ? 2.0f : std::clamp(block.font_size, 2.0f, 200.0f);
+  float size = limited_font_size(block.font_size);
   float wrap = std::max(block.width, size);
   auto lines = freetext_ap::wrap_text_lines(block.text, wrap, size);
 

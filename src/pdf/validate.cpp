@@ -65,8 +65,16 @@ PageCheck check_page_count(const CountSources& sources, const std::filesystem::p
   return check;
 }
 
-PageCheck check_page_count(const PdfTools& tools, const std::filesystem::path& path,
-                           const std::optional<std::string>& password) {
+bool password_opens(const CountSources& sources, const std::filesystem::path& path, const std::string& password) {
+  if (!sources.run_qpdf) return true;
+  // qpdf answers 0 when the file needs a password other than the one given and 3 when the one given
+  // opens it (2, a file that is not encrypted, is a failed run).
+  return sources.run_qpdf({"--requires-password", "--password=" + password, path.string()}).warnings;
+}
+
+namespace {
+
+CountSources sources_of(const PdfTools& tools) {
   CountSources sources;
   if (tools.pdfium) {
     auto engine = tools.pdfium;
@@ -81,7 +89,18 @@ PageCheck check_page_count(const PdfTools& tools, const std::filesystem::path& p
       return qpdf::run_qpdf(program, args, options);
     };
   }
-  return check_page_count(sources, path, password);
+  return sources;
+}
+
+}  // namespace
+
+PageCheck check_page_count(const PdfTools& tools, const std::filesystem::path& path,
+                           const std::optional<std::string>& password) {
+  return check_page_count(sources_of(tools), path, password);
+}
+
+bool password_opens(const PdfTools& tools, const std::filesystem::path& path, const std::string& password) {
+  return password_opens(sources_of(tools), path, password);
 }
 
 }  // namespace validate

@@ -44,6 +44,13 @@ PageCheck check_page_count(const CountSources& sources, const std::filesystem::p
 PageCheck check_page_count(const PdfTools& tools, const std::filesystem::path& path,
                            const std::optional<std::string>& password);
 
+// Whether `password` opens the file at `path` for the page-count check, as its user or its owner
+// password, asked through qpdf's password test (the password travels in qpdf's argument file). A
+// file that is not encrypted fails as a qpdf run that failed. Without qpdf: true, and PDFium's count
+// decides.
+bool password_opens(const CountSources& sources, const std::filesystem::path& path, const std::string& password);
+bool password_opens(const PdfTools& tools, const std::filesystem::path& path, const std::string& password);
+
 // qpdf's --show-npages output: trimmed, an unsigned 32-bit decimal with an optional leading "+".
 std::optional<uint32_t> parse_page_count(std::string_view text);
 

@@ -113,6 +113,17 @@ describe("reloading", () => {
   });
 });
 
+describe("content replaced during a save", () => {
+  test("a reload that lands while a save runs leaves the document dirty: the file holds the saved bytes, not the view", async () => {
+    const { actions, documents } = setup(async () => {
+      await actions.reloadWith("d", new Uint8Array([1]), { dirty: false });
+      return ok;
+    });
+    expect(await actions.save("d")).toBe(true);
+    expect(documents.get("d")).toMatchObject({ dirty: true, snapshot: ok.snapshot, renderRevision: 1 });
+  });
+});
+
 describe("opening DocuWorks files", () => {
   function convertSetup(docuworksConvert: PlatformAdapter["docuworksConvert"]) {
     const platform = { kind: "desktop", docuworksConvert, markOpened: async () => undefined } as unknown as PlatformAdapter;

@@ -11,6 +11,7 @@ import { isBusy, type DocumentRecord, type DocumentStore } from "./documentStore
 import { moveOutcome, readHandoffMeta } from "./handoff";
 import { combinedName, convertedToast, convertingText, sortImagePaths } from "./images";
 import { pendingPageChanges } from "./pendingPageChanges";
+import { replaceContent as replaceContentWith, type ReplaceContent } from "./replaceContent";
 import { SaveLocks } from "./saveLock";
 import { measureRuntime } from "../measure/runtime";
 
@@ -413,7 +414,8 @@ export function createDocumentActions(platform: PlatformAdapter, documents: Docu
     return !documents.docs().some(isBusy);
   }
 
-  // Replaces a document's content with new bytes under a processing guard; the view redraws.
+  // Replaces a document's content with new bytes under a processing guard; the view redraws, and the
+  // edit generation moves on (bytes exported before are no longer the document's content).
   async function reloadWith(id: string, bytes: Uint8Array, patch: Partial<DocumentRecord> = {}): Promise<void> {
     const record = documents.get(id);
     if (!record) return;
@@ -426,17 +428,17 @@ export function createDocumentActions(platform: PlatformAdapter, documents: Docu
       const outcome = await viewer.open(id, record.name, bytes, record.password);
       const current = documents.get(id);
       if (!current) return;
-      documents.update(id, {
-        ...patch,
-        pageCount: outcome.kind === "loaded" ? outcome.pageCount : current.pageCount,
-        renderRevision: current.renderRevision + 1,
-      });
+      documents.replaced(id, { ...patch, pageCount: outcome.kind === "loaded" ? outcome.pageCount : current.pageCount });
       if (wasView) documents.show({ kind: "doc", id });
     } finally {
       documents.update(id, { replacing: false });
       release();
     }
   }
+
+  // An operation that makes new content from the exported bytes, under the document's guard; it does
+  // not reload over an edit made meanwhile (see replaceContent).
+  const replaceContent: ReplaceContent = (id, work, changedKey) => replaceContentWith({ documents, exportBytes, reloadWith }, id, work, changedKey);
 
   // The slow-opening notice's retry: the file read again from its path.
   async function retryOpen(id: string): Promise<void> {
@@ -601,6 +603,7 @@ export function createDocumentActions(platform: PlatformAdapter, documents: Docu
     moveToWindow,
     openHandoff,
     reloadWith,
+    replaceContent,
     retryOpen,
     onWindowCloseRequest,
     saving: (id: string) => locks.current(id) !== undefined,

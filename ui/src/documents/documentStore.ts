@@ -57,8 +57,14 @@ export function createDocumentStore(startView: DocumentView = START_VIEW) {
     update(id: string, patch: Partial<DocumentRecord>): void {
       patchRecord(id, (d) => ({ ...d, ...patch, editGeneration: patch.dirty === true ? d.editGeneration + 1 : d.editGeneration }));
     },
-    // The save of the bytes exported at `generation` succeeded. An edit made since keeps the document
-    // dirty (and its page count), while path, name and snapshot move to the saved file.
+    // The content was replaced by new bytes: merges the patch, counts a new render revision and moves
+    // the edit generation on, so that bytes exported before can no longer pass for the content.
+    replaced(id: string, patch: Partial<DocumentRecord>): void {
+      patchRecord(id, (d) => ({ ...d, ...patch, editGeneration: d.editGeneration + 1, renderRevision: d.renderRevision + 1 }));
+    },
+    // The save of the bytes exported at `generation` succeeded. An edit or a replaced content since
+    // leaves the document dirty (and its page count), as the view is not what the file now holds,
+    // while path, name and snapshot move to the saved file.
     markSaved(id: string, generation: number, patch: Pick<DocumentRecord, "path" | "name" | "snapshot"> & { pageCount: number | null }): void {
       patchRecord(id, (d) => {
         const current = d.editGeneration === generation;
@@ -67,7 +73,7 @@ export function createDocumentStore(startView: DocumentView = START_VIEW) {
           path: patch.path,
           name: patch.name,
           snapshot: patch.snapshot,
-          dirty: current ? false : d.dirty,
+          dirty: !current,
           pageCount: current ? patch.pageCount : d.pageCount,
         };
       });

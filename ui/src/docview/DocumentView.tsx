@@ -126,10 +126,29 @@ export function DocumentView({ documentId, active, documents, actions, platform 
     return (
       <section className="tv-docview" style={hidden} data-testid="document-view" data-document-id={documentId}>
         <Opening onClose={() => void actions.close(documentId)} onRetry={record.path ? () => void actions.retryOpen(documentId) : undefined} />
+        {active && record.replacing && <ReplacingKeys documentId={documentId} actions={actions} />}
       </section>
     );
   }
   return <LoadedView documentId={documentId} active={active} record={record} actions={actions} documents={documents} platform={platform} />;
+}
+
+// While the content is being replaced the pages are gone, but saving and closing still answer (that
+// the document is busy) instead of doing nothing.
+function ReplacingKeys({ documentId, actions }: { documentId: string; actions: DocumentActions }) {
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (isKeyIgnored(event)) return;
+      const command = shortcuts.commandForKey(event)?.id;
+      if (command !== "save" && command !== "saveAs" && command !== "closeTab") return;
+      event.preventDefault();
+      if (command === "closeTab") void actions.close(documentId);
+      else void (command === "save" ? actions.save(documentId) : actions.saveAs(documentId));
+    };
+    window.addEventListener("keydown", onKeyDown);
+    return () => window.removeEventListener("keydown", onKeyDown);
+  }, [documentId, actions]);
+  return null;
 }
 
 function Opening({ onClose, onRetry }: { onClose: () => void; onRetry?: () => void }) {
@@ -277,7 +296,7 @@ function LoadedView({ documentId, active, record, actions, documents, platform }
   }, [active, documentId]);
   const panel = usePanel(documentId);
   const versionDeps = useMemo(
-    () => ({ platform, documents, onRestored: (id: string, bytes: Uint8Array) => actions.reloadWith(id, bytes, { dirty: false }) }),
+    () => ({ platform, documents, onRestored: (id: string, bytes: Uint8Array, patch: Partial<DocumentRecord>) => actions.reloadWith(id, bytes, { ...patch, dirty: false }) }),
     [documents, actions],
   );
   // The key handler reads the page from here: it is registered in an effect, which runs after the page
@@ -683,7 +702,7 @@ function PageCanvas({ documentId, layout, platform, annotating }: { documentId: 
           pageIndex={pageIndex}
           annotationRenderers={annotationRenderers}
           className={layerClass}
-          selectionMenu={(props) => <SingleMenu documentId={documentId} props={props} platform={platform} />}
+          selectionMenu={(props) => <SingleMenu documentId={documentId} props={props} />}
           groupSelectionMenu={(props) => <GroupMenu documentId={documentId} props={props} />}
         />
         <SnapMarkerLayer documentId={documentId} pageIndex={pageIndex} />

@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, test, vi } from "vitest";
 import type { DialogAnswer } from "../dialogs/dialogStore";
 import type { DocumentRecord } from "../documents/documentStore";
+import { replaceContent } from "../documents/replaceContent";
 import { translate } from "../i18n/i18n";
 import { NativeError } from "../platform/errors";
 import { ocrRuns, requestOcrCancel, startOcr, type OcrRunDeps } from "./ocrRun";
@@ -54,9 +55,17 @@ function setup({ answer = {}, installed = ["ja-JP"], pages = [false], words = ["
       },
     },
     document: (id) => (id === "d" ? record : undefined),
-    guard: () => released,
-    exportBytes: async () => ({ bytes: new Uint8Array([7]), editGeneration: 3, pageCount: pages.length }),
-    reloadWith: async (_id, bytes, patch) => void reloaded.push([bytes, patch]),
+    replaceContent: (id, work, changedKey) =>
+      replaceContent(
+        {
+          documents: { get: (id) => (id === "d" ? record : undefined), guard: () => released },
+          exportBytes: async () => ({ bytes: new Uint8Array([7]), editGeneration: 3, pageCount: pages.length }),
+          reloadWith: async (_id, bytes, patch) => void reloaded.push([bytes, patch]),
+        },
+        id,
+        work,
+        changedKey,
+      ),
     pages: () => fakePages(pages),
     storage: {
       getItem: (k: string) => storage.get(k) ?? null,

@@ -3,8 +3,9 @@
 // that keep the user's edits, and the toast that ends it.
 import { createStore } from "zustand/vanilla";
 import type { DialogAnswer, DialogRequest, ToastKind } from "../dialogs/dialogStore";
-import { errorDetail, type ExportedBytes } from "../documents/actions";
+import { errorDetail } from "../documents/actions";
 import type { DocumentRecord } from "../documents/documentStore";
+import type { ReplaceContent } from "../documents/replaceContent";
 import { translate } from "../i18n/i18n";
 import type { PlatformAdapter, Progress } from "../platform/types";
 import { normalizeOcrLanguage, pickInstalledLanguage, readOcrLanguage, readSummary, rememberOcrLanguage, type OcrChoice, type OcrSummary } from "./ocrText";
@@ -26,9 +27,7 @@ export interface OcrRunDeps {
   platform: Pick<PlatformAdapter, "kind" | "ocrLanguages" | "ocr">;
   local: Omit<LocalOcrDeps, "pages">;
   document(id: string): DocumentRecord | undefined;
-  guard(id: string): () => void;
-  exportBytes(id: string): Promise<ExportedBytes>;
-  reloadWith(id: string, bytes: Uint8Array, patch: Partial<DocumentRecord>): Promise<void>;
+  replaceContent: ReplaceContent;
   pages(id: string): OcrViewerPages | null;
   storage: Storage | null;
   showDialog(request: Omit<DialogRequest, "id" | "resolve">): Promise<DialogAnswer>;
@@ -90,37 +89,40 @@ export async function startOcr(documentId: string, deps: OcrRunDeps): Promise<vo
 
   ocrRuns.setState((s) => ({ ...s, [documentId]: { cancelRequested: false, progress: { done: 0, total: 0 } } }));
   rememberOcrLanguage(deps.storage, choice);
-  const release = deps.guard(documentId);
   const control: RunControl = {
     cancelled: () => ocrRuns.getState()[documentId]?.cancelRequested === true,
     progress: (progress) => ocrRuns.setState((s) => (s[documentId] ? { ...s, [documentId]: { ...s[documentId], progress } } : s)),
   };
   try {
-    const exported = await deps.exportBytes(documentId);
-    if (force) await pageHasAnyText(requirePages(deps.pages(documentId)), control);
-    let result: { bytes: Uint8Array; report: OcrSummary };
-    if (choice === "ja") {
-      const password = deps.document(documentId)?.password ?? null;
-      const answer = await deps.platform.ocr(exported.bytes, { language: tag, force, password }, control.progress);
-      result = { bytes: answer.bytes, report: readSummary(answer.report) };
-    } else {
-      result = await runLocalOcr(exported.bytes, choice === "auto" ? "mn" : "en", force, { ...deps.local, pages: deps.pages(documentId) }, control);
-    }
-    // A back-end run cannot be interrupted: its answer is dropped.
-    if (control.cancelled()) return;
-    const current = deps.document(documentId);
-    if (!current || current.editGeneration !== exported.editGeneration) throw new Error(translate("ocr.local.changed"));
-    if (!result.report.pages.some((p) => !p.skippedHasText)) {
-      deps.showToast(translate("core.ocrSkip"), "info");
-      return;
-    }
-    await deps.reloadWith(documentId, result.bytes, { dirty: true });
-    const toast = doneToast(result.report);
-    deps.showToast(toast.text, toast.kind);
+    await deps.replaceContent(
+      documentId,
+      async (step) => {
+        const exported = await step.export();
+        if (force) await pageHasAnyText(requirePages(deps.pages(documentId)), control);
+        let result: { bytes: Uint8Array; report: OcrSummary };
+        if (choice === "ja") {
+          const password = deps.document(documentId)?.password ?? null;
+          const answer = await deps.platform.ocr(exported, { language: tag, force, password }, control.progress);
+          result = { bytes: answer.bytes, report: readSummary(answer.report) };
+        } else {
+          result = await runLocalOcr(exported, choice === "auto" ? "mn" : "en", force, { ...deps.local, pages: deps.pages(documentId) }, control);
+        }
+        // A back-end run cannot be interrupted: its answer is dropped.
+        if (control.cancelled()) return;
+        step.check();
+        if (!result.report.pages.some((p) => !p.skippedHasText)) {
+          deps.showToast(translate("core.ocrSkip"), "info");
+          return;
+        }
+        await step.replace(result.bytes);
+        const toast = doneToast(result.report);
+        deps.showToast(toast.text, toast.kind);
+      },
+      "ocr.local.changed",
+    );
   } catch (failure) {
     deps.showToast(translate("core.ocrFailed", { error: errorDetail(failure) }), "error");
   } finally {
-    release();
     const next = { ...ocrRuns.getState() };
     delete next[documentId];
     ocrRuns.setState(next, true);

@@ -50,7 +50,7 @@ export function PageOrganizer({ documentId, active, onDone, documents, actions }
       platform,
       documents,
       exportBytes: async (id) => (await actions.exportBytes(id)).bytes,
-      reloadWith: actions.reloadWith,
+      replaceContent: actions.replaceContent,
       openPaths: actions.openPaths,
       pending: pendingPageChanges,
       clips: pageClips,

@@ -21,7 +21,7 @@ export function useThumbnailClipSlots(documentId: string, documents: DocumentSto
       platform,
       documents,
       exportBytes: async (id) => (await actions.exportBytes(id)).bytes,
-      reloadWith: actions.reloadWith,
+      replaceContent: actions.replaceContent,
       flushPending: (id) => pendingPageChanges.flush(id),
       clips: pageClips,
     }),

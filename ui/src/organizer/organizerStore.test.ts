@@ -1,6 +1,7 @@
 import { beforeEach, describe, expect, test, vi } from "vitest";
 import { dialogStore } from "../dialogs/dialogStore";
 import { createDocumentStore } from "../documents/documentStore";
+import { replaceContent } from "../documents/replaceContent";
 import { createPendingPageChanges } from "../documents/pendingPageChanges";
 import { createOrganizerStore, type OrganizerDeps } from "./organizerStore";
 import { createPageClipStore } from "./pageClip";
@@ -22,7 +23,7 @@ function setup(overrides: Partial<OrganizerDeps> = {}, dirty = false) {
     revealInExplorer: vi.fn(async () => undefined),
     fileSnapshot: vi.fn(async () => Promise.reject(new Error("missing"))),
   };
-  const reloadWith = vi.fn(async () => undefined);
+  const reloadWith = vi.fn(async (_id: string, _bytes: Uint8Array, _patch: unknown) => undefined);
   const storage = new Map<string, string>();
   const clips = createPageClipStore({ getItem: (k) => storage.get(k) ?? null, setItem: (k, v) => void storage.set(k, v) }, async () => CLIP);
   const org = createOrganizerStore({
@@ -30,7 +31,8 @@ function setup(overrides: Partial<OrganizerDeps> = {}, dirty = false) {
     platform,
     documents,
     exportBytes: async () => new Uint8Array([9]),
-    reloadWith,
+    replaceContent: (id, work, key) =>
+      replaceContent({ documents, exportBytes: async (id) => ({ bytes: new Uint8Array([9]), editGeneration: documents.get(id)!.editGeneration, pageCount: 3 }), reloadWith }, id, work, key),
     openPaths: async () => undefined,
     pending,
     clips,

@@ -3,7 +3,8 @@
 import { createStore } from "zustand/vanilla";
 import { showDialog, showToast } from "../dialogs/dialogStore";
 import { errorDetail } from "../documents/actions";
-import type { DocumentRecord, DocumentStore } from "../documents/documentStore";
+import type { DocumentStore } from "../documents/documentStore";
+import type { ReplaceContent } from "../documents/replaceContent";
 import { translate } from "../i18n/i18n";
 import type { PlatformAdapter } from "../platform/types";
 import {
@@ -33,7 +34,7 @@ export interface OrganizerDeps {
   >;
   documents: DocumentStore;
   exportBytes(id: string): Promise<Uint8Array>;
-  reloadWith(id: string, bytes: Uint8Array, patch: Partial<DocumentRecord>): Promise<void>;
+  replaceContent: ReplaceContent;
   openPaths(paths: string[]): Promise<void>;
   pending: { set(id: string, apply: (() => Promise<boolean>) | null): void; flush(id: string): Promise<boolean> };
   clips: PageClipStore;
@@ -113,11 +114,12 @@ export function createOrganizerStore(deps: OrganizerDeps) {
 
   async function apply(): Promise<boolean> {
     try {
-      return await busyWith("viewer.applyingPages", true, async () => {
-        const bytes = await platform.applyPageOps(await deps.exportBytes(id), specsOf(get().working), password());
-        await deps.reloadWith(id, bytes, { dirty: true });
-        return true;
-      });
+      return await busyWith("viewer.applyingPages", false, () =>
+        deps.replaceContent(id, async (step) => {
+          await step.replace(await platform.applyPageOps(await step.export(), specsOf(get().working), password()));
+          return true;
+        }),
+      );
     } catch (failure) {
       showToast(translate("updates.pagesFailed", { error: errorDetail(failure) }), "error");
       return false;

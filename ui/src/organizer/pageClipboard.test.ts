@@ -1,6 +1,8 @@
 import { beforeEach, describe, expect, test, vi } from "vitest";
 import { dialogStore } from "../dialogs/dialogStore";
 import { createDocumentStore } from "../documents/documentStore";
+import { replaceContent } from "../documents/replaceContent";
+import { translate } from "../i18n/i18n";
 import { createPageClipStore } from "./pageClip";
 import { createPageClipboard } from "./pageClipboard";
 
@@ -10,12 +12,21 @@ function setup(kind: "desktop" | "browser" = "desktop") {
   const documents = createDocumentStore();
   documents.add({ id: "d", name: "a.pdf", path: "/a.pdf", snapshot: null, dirty: false, pageCount: 4, password: "pw", saving: false, suggestedDir: null });
   const applyPageOps = vi.fn(async (_b: Uint8Array, _p: unknown, _pw: string | null) => new Uint8Array([2]));
-  const reloadWith = vi.fn(async () => undefined);
+  const reloadWith = vi.fn(async (_id: string, _bytes: Uint8Array, _patch: unknown) => undefined);
   const data = new Map<string, string>();
   const clips = createPageClipStore({ getItem: (k) => data.get(k) ?? null, setItem: (k, v) => void data.set(k, v) }, async () => CLIP);
   const flushPending = vi.fn(async () => true);
-  const board = createPageClipboard({ documentId: "d", platform: { kind, applyPageOps }, documents, exportBytes: async () => new Uint8Array([1]), reloadWith, flushPending, clips });
-  return { board, applyPageOps, reloadWith, clips, flushPending };
+  const exported = async (id: string) => ({ bytes: new Uint8Array([1]), editGeneration: documents.get(id)!.editGeneration, pageCount: 4 });
+  const board = createPageClipboard({
+    documentId: "d",
+    platform: { kind, applyPageOps },
+    documents,
+    exportBytes: async (id) => (await exported(id)).bytes,
+    replaceContent: (id, work, key) => replaceContent({ documents, exportBytes: exported, reloadWith }, id, work, key),
+    flushPending,
+    clips,
+  });
+  return { board, documents, applyPageOps, reloadWith, clips, flushPending };
 }
 
 const last = () => dialogStore.getState().toasts.at(-1);
@@ -47,6 +58,22 @@ describe("PageClipboard", () => {
     expect(await board.remove([1])).toBe(true);
     expect(applyPageOps).toHaveBeenCalledWith(new Uint8Array([1]), [cur(0), cur(2), cur(3)], "pw");
     expect(reloadWith).toHaveBeenCalledWith("d", new Uint8Array([2]), { dirty: true });
+  });
+
+  test("an edit made while the back end removes a page is kept: nothing is reloaded and the toast says so", async () => {
+    const { board, documents, applyPageOps, reloadWith } = setup();
+    const processing: number[] = [];
+    applyPageOps.mockImplementationOnce(async () => {
+      processing.push(documents.get("d")!.processing);
+      documents.update("d", { dirty: true });
+      return new Uint8Array([2]);
+    });
+    expect(await board.remove([1])).toBe(false);
+    expect(processing).toEqual([1]);
+    expect(reloadWith).not.toHaveBeenCalled();
+    expect(documents.get("d")).toMatchObject({ dirty: true, pageCount: 4, processing: 0 });
+    expect(last()).toMatchObject({ kind: "error", text: translate("company038.removeFailed", { error: translate("support.documents.changedDuring") }) });
+    expect(board.busy.getState().busy).toBeNull();
   });
 
   test("paste: no clip, then the pasted indices after the page; a failure answers none", async () => {

@@ -3,7 +3,8 @@
 import { createStore } from "zustand/vanilla";
 import { showToast } from "../dialogs/dialogStore";
 import { errorDetail } from "../documents/actions";
-import type { DocumentRecord, DocumentStore } from "../documents/documentStore";
+import type { DocumentStore } from "../documents/documentStore";
+import type { ReplaceContent } from "../documents/replaceContent";
 import { translate } from "../i18n/i18n";
 import type { PlatformAdapter } from "../platform/types";
 import type { PageSpec } from "./model";
@@ -14,7 +15,7 @@ export interface PageClipboardDeps {
   platform: Pick<PlatformAdapter, "kind" | "applyPageOps">;
   documents: DocumentStore;
   exportBytes(id: string): Promise<Uint8Array>;
-  reloadWith(id: string, bytes: Uint8Array, patch: Partial<DocumentRecord>): Promise<void>;
+  replaceContent: ReplaceContent;
   flushPending(id: string): Promise<boolean>;
   clips: PageClipStore;
 }
@@ -36,8 +37,7 @@ export function createPageClipboard(deps: PageClipboardDeps) {
   }
 
   async function apply(specs: PageSpec[]): Promise<boolean> {
-    const bytes = await platform.applyPageOps(await deps.exportBytes(id), specs, password());
-    await deps.reloadWith(id, bytes, { dirty: true });
+    await deps.replaceContent(id, async (step) => step.replace(await platform.applyPageOps(await step.export(), specs, password())));
     return true;
   }
 

@@ -31,24 +31,22 @@ const POSITIONS: [PageNumberPosition, string][] = [
 ];
 
 // Adds the overlays; true when the document was replaced.
-export async function addOverlays(documentId: string, choices: OverlayChoices, documents: DocumentStore, actions: Pick<DocumentActions, "exportBytes" | "reloadWith">, now = new Date()): Promise<boolean> {
+export async function addOverlays(documentId: string, choices: OverlayChoices, documents: DocumentStore, actions: Pick<DocumentActions, "replaceContent">, now = new Date()): Promise<boolean> {
   const options = overlayOptions(choices, now);
   if (!options) {
     showToast(translate("viewer.overlayEmpty"), "error");
     return false;
   }
-  const release = documents.guard(documentId);
   try {
-    const { bytes } = await actions.exportBytes(documentId);
-    const stamped = await platform.applyOverlay(bytes, { ...options }, documents.get(documentId)?.password ?? null);
-    await actions.reloadWith(documentId, stamped, { dirty: true });
+    await actions.replaceContent(documentId, async (step) => {
+      const bytes = await step.export();
+      await step.replace(await platform.applyOverlay(bytes, { ...options }, documents.get(documentId)?.password ?? null));
+    });
     showToast(translate("viewer.overlayAdded"), "success");
     return true;
   } catch (failure) {
     showToast(translate("viewer.addErrorDetail", { error: errorDetail(failure) }), "error");
     return false;
-  } finally {
-    release();
   }
 }
 

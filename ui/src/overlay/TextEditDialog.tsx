@@ -120,50 +120,55 @@ function TextEditDialog({ documentId, target, documents, actions, registry, clea
   const original = target.sourceFont;
 
   const replace = async () => {
-    const release = documents.guard(documentId);
     setBusy(true);
     const was = documents.get(documentId);
-    let before: Uint8Array | null = null;
     try {
-      const doc = viewerDocument(registry, documentId);
-      const page = doc?.pages[target.pageIndex];
-      if (!registry || !doc || !page) throw new Error(translate("viewer.documentNotLoaded"));
-      before = (await actions.exportBytes(documentId)).bytes;
-      const removed = await taskPromise(registry.getEngine().redactTextInRects(doc, page, target.rects as never, { drawBlackBoxes: false }));
-      if (!removed) throw new Error(translate("viewer.documentNotLoaded"));
-      // Boxes are as the page is shown; the text block is placed (and sized) in the unrotated page. A
-      // document the viewer opened with normalised rotation already gives unrotated boxes.
-      const turns = doc.normalizedRotation ? 0 : page.rotation & 3;
-      const unrotatedWidth = turns % 2 ? page.size.height : page.size.width;
-      const unrotatedHeight = turns % 2 ? page.size.width : page.size.height;
+      await actions.replaceContent(documentId, async (step) => {
+        let before: Uint8Array | null = null;
+        try {
+          const doc = viewerDocument(registry, documentId);
+          const page = doc?.pages[target.pageIndex];
+          if (!registry || !doc || !page) throw new Error(translate("viewer.documentNotLoaded"));
+          before = await step.export();
+          const removed = await taskPromise(registry.getEngine().redactTextInRects(doc, page, target.rects as never, { drawBlackBoxes: false }));
+          if (!removed) throw new Error(translate("viewer.documentNotLoaded"));
+          // Boxes are as the page is shown; the text block is placed (and sized) in the unrotated page. A
+          // document the viewer opened with normalised rotation already gives unrotated boxes.
+          const turns = doc.normalizedRotation ? 0 : page.rotation & 3;
+          const unrotatedWidth = turns % 2 ? page.size.height : page.size.width;
+          const unrotatedHeight = turns % 2 ? page.size.width : page.size.height;
 
-      const box = unrotateBox(target.bbox, turns, unrotatedWidth, unrotatedHeight);
-      const single = isSingleLine(text, box, size);
-      const bytes = (await actions.exportBytes(documentId)).bytes;
-      const edited = await platform.addTextBlock(bytes, {
-        pageIndex: target.pageIndex,
-        x: box.x,
-        y: box.y,
-        width: box.width + 0.5,
-        height: box.height,
-        text,
-        fontSize: textEditFontSize(text, box, size),
-        color: TEXT_EDIT_COLOURS[colour].value,
-        baseline: single && turns === 0 ? target.baseline : null,
-        font,
+          const box = unrotateBox(target.bbox, turns, unrotatedWidth, unrotatedHeight);
+          const single = isSingleLine(text, box, size);
+          const bytes = await step.export();
+          const edited = await platform.addTextBlock(bytes, {
+            pageIndex: target.pageIndex,
+            x: box.x,
+            y: box.y,
+            width: box.width + 0.5,
+            height: box.height,
+            text,
+            fontSize: textEditFontSize(text, box, size),
+            color: TEXT_EDIT_COLOURS[colour].value,
+            baseline: single && turns === 0 ? target.baseline : null,
+            font,
+          });
+          await step.replace(edited);
+        } catch (failure) {
+          // The removal is taken back: the document as it was before, with its dirty flag. Not when an
+          // edit came in meanwhile: the earlier bytes would drop it.
+          if (before && !step.changed()) await step.replace(before, { dirty: was?.dirty ?? false }).catch((e) => console.warn("restore failed", e));
+          throw failure;
+        }
       });
-      await actions.reloadWith(documentId, edited, { dirty: true });
       clearSelection();
       showToast(translate("viewer.textEdited"), "success");
       onClose();
     } catch (failure) {
       showToast(translate("viewer.editErrorDetail", { error: errorDetail(failure) }), "error");
-      // The removal is taken back: the document as it was before, with its dirty flag; the dialog
-      // stays open with what was typed.
+      // The dialog stays open with what was typed.
       keepDraft({ text, sizeText, colour, font });
-      if (before) await actions.reloadWith(documentId, before, { dirty: was?.dirty ?? false }).catch((e) => console.warn("restore failed", e));
     } finally {
-      release();
       setBusy(false);
     }
   };

@@ -53,6 +53,17 @@ describe("the desktop adapter", () => {
     ]);
   });
 
+  test("restoreVersion sends the open document's password for the page-count check", async () => {
+    const { invoker, calls } = fakeInvoker({ restore_version: { pageCount: 2 } });
+    const adapter = createDesktopAdapter(invoker);
+    await adapter.restoreVersion("v1", "pw");
+    await adapter.restoreVersion("v2");
+    expect(calls.map((c) => [c.name, c.args])).toEqual([
+      ["restore_version", { id: "v1", password: "pw" }],
+      ["restore_version", { id: "v2", password: null }],
+    ]);
+  });
+
   test("checkUpdate answers null without a call", async () => {
     const { invoker, calls } = fakeInvoker({});
     expect(await createDesktopAdapter(invoker).checkUpdate()).toBeNull();

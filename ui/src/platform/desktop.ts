@@ -68,7 +68,7 @@ export function createDesktopAdapter(invoker: Invoker = createInvoker()): Platfo
     removeRecent: async (path) => void (await call("remove_recent", { path })),
     listVersions: (path) => call("list_versions", { path }),
     readVersion: async (id) => bytesOrEmpty(await call("read_version_file", { id })),
-    restoreVersion: (id) => call("restore_version", { id }),
+    restoreVersion: (id, password) => call("restore_version", { id, password: password ?? null }),
     deleteVersion: async (id) => void (await call("delete_version", { id })),
     async exportSettingsFile(defaultName, contents) {
       const path = await dialogSave({ defaultPath: defaultName, filters: [{ name: translate("core.settingsFile"), extensions: ["json"] }] });

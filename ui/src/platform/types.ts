@@ -68,7 +68,8 @@ export interface PlatformAdapter {
   removeRecent(path: string): Promise<void>;
   listVersions(path: string): Promise<FileVersion[]>;
   readVersion(id: string): Promise<Uint8Array>;
-  restoreVersion(id: string): Promise<SaveResult>;
+  // `password`: the open document's, for the page-count check of a protected file.
+  restoreVersion(id: string, password?: string | null): Promise<SaveResult>;
   deleteVersion(id: string): Promise<void>;
   exportSettingsFile(defaultName: string, contents: string): Promise<boolean>;
   readLogTail(lines: number): Promise<string>;

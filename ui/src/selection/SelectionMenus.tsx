@@ -21,6 +21,7 @@ import {
   Trash2,
 } from "lucide-react";
 import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
+import { ownKindsEvents } from "../annotations/own/ownKindsEvents";
 import { copyAnnotations, duplicateAnnotations } from "../clipboard/annotationClipboard";
 import { showToast } from "../dialogs/dialogStore";
 import { LINE_ENDINGS } from "../annotations/styles";
@@ -31,7 +32,6 @@ import { measurePatch, panelSummary, strokeOf, unitControlOf, type MeasureChange
 import { AreaUnitSelect, LengthUnitSelect } from "../measure/UnitSelect";
 import { LABEL_FONT_SIZES, STROKE_WIDTHS } from "../measure/values";
 import { measureDataOf } from "../annotations/extraData";
-import type { PlatformAdapter } from "../platform/types";
 import {
   ALIGN_MIN,
   alignOffsets,
@@ -256,19 +256,13 @@ function FillRow({ current, onPick, caption, hint }: { current: string | undefin
 
 const BORDER_WIDTHS = [0, 1, 2, 3];
 
-function LinkRow({ annotation, documentId, object, platform }: { annotation: AnnotationCapability; documentId: string; object: PdfAnnotationObject; platform: PlatformAdapter }) {
+function LinkRow({ documentId, object }: { documentId: string; object: PdfAnnotationObject }) {
   const t = useT();
   const link = object as PdfLinkAnnoObject;
   const view = linkTargetOf(link.target);
   if (!view || !link.target) return null;
-  const follow = () => {
-    annotation.navigateTarget(link.target!, documentId).wait(
-      (result) => {
-        if (result.outcome === "uri") void platform.openWebLink(result.uri).catch((failure) => showToast(String(failure), "error"));
-      },
-      (failure) => showToast(String((failure.reason as { message?: string })?.message ?? failure.type), "error"),
-    );
-  };
+  // Followed the way a click in view mode follows it: the safe-address check and the question first.
+  const follow = () => ownKindsEvents.emit({ type: "followLink", documentId, target: link.target });
   return (
     <div className="tv-annot-row">
       <span className="tv-annot-caption">{t("updates.targetPrefix")}</span>
@@ -276,14 +270,14 @@ function LinkRow({ annotation, documentId, object, platform }: { annotation: Ann
         {view.kind === "web" ? view.uri : t("viewer.pageLabel", { page: view.page })}
       </span>
       <span className="tv-annot-spacer" />
-      <button className="tv-menu-button" title={t(view.kind === "web" ? "updates.goWeb" : "updates.goPage")} onClick={follow}>
+      <button className="tv-menu-button" title={t(view.kind === "web" ? "updates.goWeb" : "updates.goPage")} onClick={follow} data-testid="annot-link-follow">
         {t(view.kind === "web" ? "updates.open" : "updates.go")}
       </button>
     </div>
   );
 }
 
-export function SingleMenu({ documentId, props, platform }: { documentId: string; props: AnnotationSelectionMenuProps; platform: PlatformAdapter }) {
+export function SingleMenu({ documentId, props }: { documentId: string; props: AnnotationSelectionMenuProps }) {
   const t = useT();
   const { provides: annotation } = useAnnotationCapability();
   const { context, menuWrapperProps } = props;
@@ -320,7 +314,7 @@ export function SingleMenu({ documentId, props, platform }: { documentId: string
         </div>
       )}
       {!context.contentLocked && <ColourRow current={currentColour(a)} onPick={(c) => change(colourPatch(a, c))} caption={kind === "shape" ? t("updates.strokeColor") : undefined} />}
-      {kind === "link" && <LinkRow annotation={annotation} documentId={documentId} object={object} platform={platform} />}
+      {kind === "link" && <LinkRow documentId={documentId} object={object} />}
       {kind === "shape" && !context.contentLocked && <FillRow current={a.color} onPick={(c) => change({ color: c })} />}
       {kind === "textBox" && !context.contentLocked && <TextBoxRows annotation={annotation} documentId={documentId} object={object} pageWidth={page.width} />}
       {kind === "line" && !context.contentLocked && <LineRow object={object} onChange={change} />}

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, test, vi } from "vitest";
 import { answerDialog, dialogStore } from "../dialogs/dialogStore";
-import { createDocumentStore } from "../documents/documentStore";
+import { createDocumentStore, type DocumentRecord } from "../documents/documentStore";
 import { translate } from "../i18n/i18n";
 import { NativeError } from "../platform/errors";
 import type { PlatformAdapter } from "../platform/types";
@@ -17,10 +17,11 @@ function answerNext(choice: boolean): void {
   });
 }
 
-function setup(platform: Partial<PlatformAdapter>, dirty = false) {
+function setup(platform: Partial<PlatformAdapter>, dirty = false, password: string | null = null) {
   const documents = createDocumentStore();
-  documents.add({ id: "d", name: "a.pdf", path: "/docs/a.pdf", snapshot: { stamp: { size: 1, modifiedMs: 1 } }, dirty, pageCount: 1, password: null, saving: false, suggestedDir: null });
-  const onRestored = vi.fn(async () => undefined);
+  documents.add({ id: "d", name: "a.pdf", path: "/docs/a.pdf", snapshot: { stamp: { size: 1, modifiedMs: 1 } }, dirty, pageCount: 1, password, saving: false, suggestedDir: null });
+  // As the view's reload does: new content, the patch, not dirty.
+  const onRestored = vi.fn(async (id: string, _bytes: Uint8Array, patch: Partial<DocumentRecord>) => documents.replaced(id, { ...patch, dirty: false }));
   return { documents, onRestored, deps: { platform: platform as PlatformAdapter, documents, onRestored } };
 }
 
@@ -45,11 +46,75 @@ describe("restoring a version", () => {
     const { deps, documents, onRestored } = setup(platform);
     answerNext(true);
     expect(await restoreVersion(deps, "d", version)).toBe(true);
-    expect(platform.restoreVersion).toHaveBeenCalledWith("v1");
+    expect(platform.restoreVersion).toHaveBeenCalledWith("v1", null);
     expect(platform.readVersion).toHaveBeenCalledWith("v1");
-    expect(onRestored).toHaveBeenCalledWith("d", bytes);
-    expect(documents.get("d")).toMatchObject({ snapshot, dirty: false });
+    expect(onRestored).toHaveBeenCalledWith("d", bytes, { snapshot });
+    expect(documents.get("d")).toMatchObject({ snapshot, dirty: false, processing: 0, replacing: false });
     expect(toasts().map(([kind]) => kind)).toEqual(["success"]);
+  });
+
+  test("the open document's password goes with the request", async () => {
+    const platform = { restoreVersion: vi.fn(async () => ({ snapshot: null })), readVersion: vi.fn(async () => new Uint8Array([1])) };
+    const { deps } = setup(platform, false, "secret");
+    answerNext(true);
+    expect(await restoreVersion(deps, "d", version)).toBe(true);
+    expect(platform.restoreVersion).toHaveBeenCalledWith("v1", "secret");
+  });
+
+  test("from the first request the document is guarded and its view replaced: a save answers that it is busy", async () => {
+    const seen: unknown[] = [];
+    const platform = {
+      restoreVersion: vi.fn(async () => {
+        const record = documents.get("d")!;
+        seen.push({ processing: record.processing, replacing: record.replacing });
+        return { snapshot: null };
+      }),
+      readVersion: vi.fn(async () => new Uint8Array([1])),
+    };
+    const { deps, documents } = setup(platform);
+    answerNext(true);
+    expect(await restoreVersion(deps, "d", version)).toBe(true);
+    expect(seen).toEqual([{ processing: 1, replacing: true }]);
+  });
+
+  test.each([
+    ["a save runs", { saving: true }],
+    ["an operation runs", { processing: 1 }],
+  ])("refused while %s, without asking", async (_name, patch) => {
+    const restore = vi.fn();
+    const { deps, documents } = setup({ restoreVersion: restore });
+    documents.update("d", patch);
+    expect(await restoreVersion(deps, "d", version)).toBe(false);
+    expect(restore).not.toHaveBeenCalled();
+    expect(dialogStore.getState().dialogs).toHaveLength(0);
+    expect(toasts()).toEqual([["error", translate("viewer.restoreBusy")]]);
+  });
+
+  test("the file restored but its bytes not read: the view, which still differs from the file, is dirty", async () => {
+    const snapshot = { name: "a.pdf", stamp: { size: 3, modifiedMs: 9 } };
+    const platform = { restoreVersion: vi.fn(async () => ({ snapshot })), readVersion: vi.fn(async () => Promise.reject(new NativeError("Io", "gone"))) };
+    const { deps, documents, onRestored } = setup(platform);
+    answerNext(true);
+    expect(await restoreVersion(deps, "d", version)).toBe(false);
+    expect(onRestored).not.toHaveBeenCalled();
+    expect(documents.get("d")).toMatchObject({ snapshot, dirty: true, processing: 0, replacing: false });
+    expect(toasts()).toEqual([["error", expect.stringContaining("gone")]]);
+  });
+
+  test("an edit that still lands during the restore is not reloaded over", async () => {
+    const platform = {
+      restoreVersion: vi.fn(async () => {
+        documents.update("d", { dirty: true });
+        return { snapshot: null };
+      }),
+      readVersion: vi.fn(async () => new Uint8Array([1])),
+    };
+    const { deps, documents, onRestored } = setup(platform);
+    answerNext(true);
+    expect(await restoreVersion(deps, "d", version)).toBe(false);
+    expect(onRestored).not.toHaveBeenCalled();
+    expect(documents.get("d")).toMatchObject({ dirty: true, snapshot: null });
+    expect(toasts()).toEqual([["error", translate("viewer.restoreErrorDetail", { error: translate("support.documents.changedDuring") })]]);
   });
 
   test("cancelled: nothing happens; a failure shows its text and reloads nothing", async () => {

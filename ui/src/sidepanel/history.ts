@@ -1,7 +1,8 @@
 // The file's saved versions as the history tab shows them, and restoring and deleting one.
 import { confirmDialog, showToast } from "../dialogs/dialogStore";
 import { errorDetail } from "../documents/actions";
-import type { DocumentStore } from "../documents/documentStore";
+import type { DocumentRecord, DocumentStore } from "../documents/documentStore";
+import { CHANGED_KEY, DocumentChangedError } from "../documents/replaceContent";
 import { translate } from "../i18n/i18n";
 import { formatDate, formatNumber } from "../i18n/locale";
 import type { FileSnapshot, FileVersion, PlatformAdapter } from "../platform/types";
@@ -72,37 +73,55 @@ export async function fetchVersions(platform: PlatformAdapter, path: string): Pr
 export interface HistoryDeps {
   platform: PlatformAdapter;
   documents: DocumentStore;
-  // Reloads the document with the restored bytes.
-  onRestored(documentId: string, bytes: Uint8Array): Promise<void>;
+  // Reloads the document with the restored bytes, marked not dirty, with the patch.
+  onRestored(documentId: string, bytes: Uint8Array, patch: Partial<DocumentRecord>): Promise<void>;
 }
 
-// Restores a version over the document's file. Refused while the document has unsaved changes;
-// answers whether the file was restored.
+// Why the document cannot be restored now: unsaved changes, or a save or operation running (its
+// outcome would be written over, or marked onto, the restored file).
+function refusal(record: DocumentRecord): string | null {
+  if (record.dirty) return "viewer.saveBeforeRestore";
+  if (record.saving || record.processing > 0) return "viewer.restoreBusy";
+  return null;
+}
+
+// Restores a version over the document's file. Refused while the document has unsaved changes or is
+// busy; answers whether the file was restored.
 export async function restoreVersion(deps: HistoryDeps, documentId: string, version: VersionRow): Promise<boolean> {
-  const record = deps.documents.get(documentId);
-  if (!record) return false;
-  if (record.dirty) {
-    showToast(translate("viewer.saveBeforeRestore"), "error");
-    return false;
-  }
+  const { documents } = deps;
+  const refuse = () => {
+    const record = documents.get(documentId);
+    const key = record ? refusal(record) : null;
+    if (key) showToast(translate(key), "error");
+    return !record || key !== null;
+  };
+  if (refuse()) return false;
   const date = versionDate(version.createdAt);
   if (!(await confirmDialog(translate("viewer.restoreConfirm"), translate("viewer.restoreWarning", { date }), "viewer.restore"))) return false;
   // A change made while the question was open is not thrown away.
-  if (deps.documents.get(documentId)?.dirty) {
-    showToast(translate("viewer.saveBeforeRestore"), "error");
-    return false;
-  }
+  if (refuse()) return false;
+  // From here the view is covered (no edit can start) and saving, closing and moving wait, until the
+  // view shows the restored file.
+  const release = documents.guard(documentId);
+  documents.update(documentId, { replacing: true });
+  const generation = documents.get(documentId)!.editGeneration;
+  let snapshot: FileSnapshot | null | undefined;
   try {
-    const result = await deps.platform.restoreVersion(version.id);
-    const snapshot = (result.snapshot ?? null) as FileSnapshot | null;
-    deps.documents.update(documentId, { snapshot, dirty: false });
+    const result = await deps.platform.restoreVersion(version.id, documents.get(documentId)?.password ?? null);
+    snapshot = (result.snapshot ?? null) as FileSnapshot | null;
+    if (documents.get(documentId)?.editGeneration !== generation) throw new DocumentChangedError(CHANGED_KEY);
     const bytes = await deps.platform.readVersion(version.id);
-    await deps.onRestored(documentId, bytes);
+    await deps.onRestored(documentId, bytes, { snapshot });
     showToast(translate("viewer.versionRestored"), "success");
     return true;
   } catch (failure) {
+    // The file holds the version but the view does not: it has unsaved changes against the file.
+    if (snapshot !== undefined && documents.get(documentId)) documents.update(documentId, { snapshot, dirty: true });
     showToast(translate("viewer.restoreErrorDetail", { error: errorDetail(failure) }), "error");
     return false;
+  } finally {
+    documents.update(documentId, { replacing: false });
+    release();
   }
 }
 

@@ -14,7 +14,7 @@ describe("dictionaries", () => {
   });
 
   test("every back-end error key is present", () => {
-    expect(Object.keys(dictionaries.ja).filter((k) => k.startsWith("native."))).toHaveLength(94);
+    expect(Object.keys(dictionaries.ja).filter((k) => k.startsWith("native."))).toHaveLength(96);
   });
 
   test("placeholders agree between the languages", () => {

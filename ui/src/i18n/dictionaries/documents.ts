@@ -89,6 +89,11 @@ export const documents: Rows = {
     "An operation is running; close when it has finished",
     "Үйлдэл явагдаж байна; дууссаны дараа хаана уу",
   ],
+  "support.documents.changedDuring": [
+    "処理中に文書が変更されたため、結果を使いませんでした。変更はそのまま残っています",
+    "The document was changed while this ran, so the result was not used. Your changes are kept",
+    "Үйлдэл явагдах үед баримт өөрчлөгдсөн тул үр дүнг ашиглаагүй. Таны өөрчлөлт хэвээр байна",
+  ],
   "support.documents.saveFailed": ["保存できませんでした: {{detail}}", "Could not save: {{detail}}", "Хадгалж чадсангүй: {{detail}}"],
   "support.documents.saved": ["{{name}} を保存しました{{notes}}", "Saved {{name}}{{notes}}", "{{name}}-г хадгаллаа{{notes}}"],
   "support.documents.backupSaved": [

@@ -84,6 +84,7 @@ export const native: Rows = {
   "native.pdf.invalidBlankSize": ["白紙ページの大きさが正しくありません", "The blank page size is invalid", "Хоосон хуудасны хэмжээ буруу байна"],
   "native.pdf.mergeNeedsTwo": ["結合には PDF が 2 つ以上必要です", "Merging needs at least two PDFs", "Нэгтгэхэд дор хаяж хоёр PDF хэрэгтэй"],
   "native.pdf.noPages": ["ページがありません", "There are no pages", "Хуудас алга"],
+  "native.pdf.overlayTooLong": ["ページに入れる文字が多すぎます（1 ページ {{max}} 文字まで）", "There is too much text for one page (at most {{max}} characters per page)", "Нэг хуудсанд нэмэх текст хэт их байна (нэг хуудсанд {{max}} тэмдэгтээс ихгүй)"],
   "native.pdf.pageCountUnavailable": ["ページ数を取得できません", "The page count cannot be read", "Хуудасны тоог уншиж чадсангүй"],
   "native.pdf.qpdfMissing": ["qpdf がありません", "qpdf is missing", "qpdf алга"],
   "native.pdf.qpdfNotFound": ["qpdf が見つかりません", "qpdf was not found", "qpdf олдсонгүй"],
@@ -104,6 +105,7 @@ export const native: Rows = {
   "native.save.noPages": ["ページがないため保存できません", "A document without pages cannot be saved", "Хуудасгүй баримтыг хадгалах боломжгүй"],
   "native.save.pageCountMismatch": ["ページ数が合いません（予定 {{expected}}、実際 {{actual}}）", "The page count does not match (expected {{expected}}, found {{actual}})", "Хуудасны тоо таарахгүй байна (хүлээгдсэн {{expected}}, бодит {{actual}})"],
   "native.save.pdfExtension": ["保存先の拡張子は .pdf にしてください", "The file name must end in .pdf", "Файлын нэр .pdf-ээр төгсөх ёстой"],
+  "native.save.versionPassword": ["この版は別のパスワードで保護されているため復元できません", "This version is protected by another password and cannot be restored", "Энэ хувилбар өөр нууц үгээр хамгаалагдсан тул сэргээх боломжгүй"],
 
   "native.settings.invalidFormat": ["設定ファイルの形式が違います", "The settings file has the wrong format", "Тохиргооны файлын хэлбэр буруу байна"],
   "native.settings.jsonRequired": ["設定ファイル（.json）を指定してください", "Please choose a settings file (.json)", "Тохиргооны файл (.json) сонгоно уу"],

@@ -58,6 +58,11 @@ export const sidepanel: Rows = {
     "There are unsaved changes: save them before restoring",
     "Хадгалаагүй өөрчлөлт байна: сэргээхээсээ өмнө хадгална уу",
   ],
+  "viewer.restoreBusy": [
+    "処理中のため、終わってから復元してください",
+    "An operation is running; restore when it has finished",
+    "Үйлдэл явагдаж байна; дууссаны дараа сэргээнэ үү",
+  ],
   "viewer.restoreConfirm": ["この版に戻しますか？", "Restore this version?", "Энэ хувилбарыг сэргээх үү?"],
   "viewer.restoreWarning": [
     "{{date}} の版でファイルを置き換えます。今の内容は履歴に残ります。",
