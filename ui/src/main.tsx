@@ -1,4 +1,4 @@
-import "./testing/testHook";
+import "./boot/testHook";
 import "./styles/app.css";
 import "./styles/pages.css";
 import { StrictMode } from "react";

@@ -1,7 +1,8 @@
 // The tool palette of the annotation bar as a plain table: one entry per tool, in palette order,
-// with the row it sits in and, for variants, its group. Other modules add their tools by adding
-// entries (`PALETTE`) and groups (`PALETTE_GROUPS`); the bar, the active-entry rule and the shortcut
-// table all follow the table.
+// with the row it sits in and, for variants, its group. This module holds the table's types and
+// rules and the annotation kinds' entries (`ANNOTATION_ENTRIES`) and groups (`ANNOTATION_GROUPS`);
+// each other feature exports its own, and `annotate/palette.ts` puts the whole table together. The
+// bar, the active-entry rule and the shortcut table all follow the table they are given.
 import { PdfAnnotationBorderStyle } from "@embedpdf/models";
 import {
   Circle,
@@ -25,7 +26,6 @@ import {
   Underline,
   type LucideIcon,
 } from "lucide-react";
-import { MEASURE_ENTRIES, MEASURE_GROUP } from "../measure/paletteEntries";
 import { isRecord, pageStorage, readJson, writeJson } from "./storage";
 
 // Which colour property the colour control sets.
@@ -84,15 +84,14 @@ const BUBBLE_ENTRIES: ToolDefinition[] = BUBBLE_SHAPE_ENTRIES.map(([shape, name,
   preset: { custom: { tvBubble: shape } },
 }));
 
-export const PALETTE_GROUPS: PaletteGroup[] = [
+export const ANNOTATION_GROUPS: PaletteGroup[] = [
   { id: "bubble", label: "viewer.callout" },
   { id: "note", label: "updates.sticky" },
   { id: "shape", label: "viewer.shape" },
   { id: "line", label: "viewer.line" },
-  MEASURE_GROUP,
 ];
 
-export const PALETTE: ToolDefinition[] = [
+export const ANNOTATION_ENTRIES: ToolDefinition[] = [
   { id: null, row: 1, label: "viewer.select", hint: "viewer.selectHint", icon: MousePointer2, role: "none" },
   { id: "highlight", row: 2, label: "viewer.highlight", hint: "viewer.highlightHint", icon: Highlighter, role: "markup" },
   { id: "underline", row: 2, label: "viewer.underline", icon: Underline, role: "markup" },
@@ -157,25 +156,24 @@ export const PALETTE: ToolDefinition[] = [
     opacity: true,
   },
   { id: "lineArrow", row: 5, group: "line", label: "updates.arrow", icon: MoveUpRight, role: "stroke", stroke: true, dash: true, endings: true, opacity: true },
-  ...MEASURE_ENTRIES,
 ];
 
 export function engineToolOf(entry: ToolDefinition): string | null {
   return entry.engineTool ?? entry.id;
 }
 
-export function findEntry(id: string, entries: readonly ToolDefinition[] = PALETTE): ToolDefinition | undefined {
+export function findEntry(id: string, entries: readonly ToolDefinition[]): ToolDefinition | undefined {
   return entries.find((e) => e.id === id);
 }
 
-export function groupOf(id: string, groups: readonly PaletteGroup[] = PALETTE_GROUPS): PaletteGroup | undefined {
+export function groupOf(id: string, groups: readonly PaletteGroup[]): PaletteGroup | undefined {
   return groups.find((g) => g.id === id);
 }
 
 // A row of the bar: single tools and groups of variants, in table order.
 export type PaletteItem = { kind: "tool"; entry: ToolDefinition } | { kind: "group"; group: PaletteGroup; entries: ToolDefinition[] };
 
-export function paletteRows(entries: readonly ToolDefinition[] = PALETTE, groups: readonly PaletteGroup[] = PALETTE_GROUPS): PaletteItem[][] {
+export function paletteRows(entries: readonly ToolDefinition[], groups: readonly PaletteGroup[]): PaletteItem[][] {
   const rows = new Map<number, PaletteItem[]>();
   for (const entry of entries) {
     const row = rows.get(entry.row) ?? [];
@@ -210,7 +208,7 @@ function presetMatches(preset: Record<string, unknown>, defaults: Defaults): boo
 export function activeEntry(
   activeToolId: string | null,
   defaultsOf: (toolId: string) => Defaults | undefined,
-  entries: readonly ToolDefinition[] = PALETTE,
+  entries: readonly ToolDefinition[],
 ): ToolDefinition | undefined {
   if (!activeToolId) return entries.find((e) => e.id === null);
   const candidates = entries.filter((e) => e.id !== null && engineToolOf(e) === activeToolId);

@@ -1,9 +1,9 @@
 import { PdfAnnotationBorderStyle, PdfAnnotationLineEnding } from "@embedpdf/models";
 import { describe, expect, test } from "vitest";
-import { findEntry } from "./palette";
+import { ANNOTATION_ENTRIES, findEntry } from "./palette";
 import { arrowPatch, colorPatch, currentColor, endingPatch, widthPatch } from "./styleRules";
 
-const entry = (id: string) => findEntry(id)!;
+const entry = (id: string) => findEntry(id, ANNOTATION_ENTRIES)!;
 
 describe("a colour from the settings row", () => {
   test.each([

@@ -2,6 +2,7 @@
 import { EmbedPDF } from "@embedpdf/core/react";
 import { AlertTriangle, Loader2 } from "lucide-react";
 import { useEffect, useMemo, useState } from "react";
+import { viewerTools } from "../annotate/viewerTools";
 import { DialogHost } from "../dialogs/DialogHost";
 import { useT } from "../i18n/i18n";
 import type { PlatformAdapter } from "../platform/types";
@@ -49,7 +50,7 @@ export function FailureScreen({ failure }: { failure: Failure }) {
 function EngineStage({ platform, useEngine, engineTimeoutMs, userName }: Required<AppProps> & { userName: string }) {
   const { engine, error, ready } = useEngine();
   // One list for the page's life: a new one would re-create the viewer.
-  const plugins = useMemo(() => viewerPlugins(userName), [userName]);
+  const plugins = useMemo(() => viewerPlugins(userName, viewerTools()), [userName]);
   const [timedOut, setTimedOut] = useState(false);
   useEffect(() => {
     // A worker that fails to start is silent: without this the starting screen would stay forever.

@@ -1,7 +1,7 @@
 // The rules of the annotation clipboard that need no viewer: the marker that tells our own copies
 // on the system clipboard from other programs' data, where pasted copies go, and how a pasted
 // image is kept or re-encoded and sized.
-import type { Box } from "../selection/arrange";
+import type { Rect as Box } from "@embedpdf/models";
 
 export const CLIPBOARD_TYPE = "application/x-tavlendo-annotations";
 export const MARKER_FALLBACK_MS = 500;

@@ -9,7 +9,7 @@ import { isEditableTarget, isKeyIgnored, isModalOpen } from "../keys/keys";
 import type { PlatformAdapter } from "../platform/types";
 import { copyAnnotations, hasClipItems, marker, pasteAnnotations, placeImage } from "./annotationClipboard";
 import { DIAGRAM_PX_PER_PT, dropPoint, ImageError, isOwnClipboard } from "./clipboardLogic";
-import type { Box } from "../selection/arrange";
+import type { Rect as Box } from "@embedpdf/models";
 
 export interface PasteTarget {
   pageIndex: number;

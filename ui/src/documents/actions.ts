@@ -11,7 +11,7 @@ import { isBusy, type DocumentRecord, type DocumentStore } from "./documentStore
 import { moveOutcome, readHandoffMeta } from "./handoff";
 import { combinedName, convertedToast, convertingText, sortImagePaths } from "./images";
 import { pendingPageChanges } from "./pendingPageChanges";
-import { replaceContent as replaceContentWith, type ReplaceContent } from "./replaceContent";
+import { replaceContent as replaceContentWith, type ExportedBytes, type ReplaceContent } from "./replaceContent";
 import { SaveLocks } from "./saveLock";
 import { measureRuntime } from "../measure/runtime";
 
@@ -31,11 +31,6 @@ export interface OpenResult {
   opened: boolean;
 }
 
-export interface ExportedBytes {
-  bytes: Uint8Array;
-  editGeneration: number;
-  pageCount: number | null;
-}
 
 // The text shown for a failure: a NativeError's message, else the message of the object's reason,
 // else the error's message, else its text.

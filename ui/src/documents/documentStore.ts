@@ -27,7 +27,6 @@ export interface DocumentState {
 
 export const START_VIEW: DocumentView = { kind: "home" };
 export const DESK_VIEW: DocumentView = { kind: "desk" };
-export const MAX_DOCUMENTS = 20;
 
 export type NewRecord = Omit<DocumentRecord, "editGeneration" | "processing" | "replacing" | "renderRevision">;
 

@@ -2,8 +2,14 @@
 // text blocks, OCR): it holds the document's processing guard from start to end, so that saving,
 // closing and moving wait for it, and it never reloads over an edit made while it ran.
 import { translate } from "../i18n/i18n";
-import type { ExportedBytes } from "./actions";
 import type { DocumentRecord, DocumentStore } from "./documentStore";
+
+// A document's bytes as exported, with the edit generation they were taken at.
+export interface ExportedBytes {
+  bytes: Uint8Array;
+  editGeneration: number;
+  pageCount: number | null;
+}
 
 export const CHANGED_KEY = "support.documents.changedDuring";
 

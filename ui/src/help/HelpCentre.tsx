@@ -5,7 +5,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { showToast } from "../dialogs/dialogStore";
 import { translate, useT } from "../i18n/i18n";
 import { useLocale } from "../i18n/locale";
-import { KeyList } from "../keys/KeyboardHelp";
+import { KeyList } from "../shortcuts/KeyboardHelp";
 import type { PlatformAdapter } from "../platform/types";
 import { COMPANY_NAME, manualMatches, parseNotices, searchFaq, searchManual, SITE_ORIGIN, siteHost, siteUrls, type NoticeBlock } from "./helpContent";
 import { useEscapeFirst } from "./useEscape";

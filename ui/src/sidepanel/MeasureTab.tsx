@@ -5,7 +5,7 @@ import { useMemo } from "react";
 import { useStore } from "zustand";
 import { showToast } from "../dialogs/dialogStore";
 import { translate, useT } from "../i18n/i18n";
-import { copyTable, listRows } from "../measure/list";
+import { copyTable, listRows } from "./measureList";
 import { kindName, asKind } from "../measure/measurement";
 import { measureRuntime } from "../measure/runtime";
 import { measureTotals, measureTsv } from "../measure/table";

@@ -1,6 +1,7 @@
 // The viewer's plug-ins with the program's options, built once per window (a new list would
-// re-create the viewer).
+// re-create the viewer). The annotation tools come from the caller, which puts them together.
 import { createPluginRegistration, type PluginBatchRegistrations } from "@embedpdf/core";
+import type { AnnotationTool, AnnotationToolOverride } from "@embedpdf/plugin-annotation";
 import { AnnotationPluginPackage } from "@embedpdf/plugin-annotation/react";
 import { BookmarkPluginPackage } from "@embedpdf/plugin-bookmark/react";
 import { DocumentManagerPluginPackage } from "@embedpdf/plugin-document-manager/react";
@@ -16,22 +17,14 @@ import { ThumbnailPluginPackage } from "@embedpdf/plugin-thumbnail/react";
 import { TilingPluginPackage } from "@embedpdf/plugin-tiling/react";
 import { ViewportPluginPackage } from "@embedpdf/plugin-viewport/react";
 import { ZoomMode, ZoomPluginPackage } from "@embedpdf/plugin-zoom/react";
-import { ownKindsEvents } from "../annotations/own/ownKindsEvents";
-import { withOwnTools } from "../annotations/own/tools";
-import { VIEWER_TOOLS } from "../annotations/tools";
-import { MAX_DOCUMENTS } from "../documents/documentStore";
-import { measureRuntime } from "../measure/runtime";
-import { measureTools } from "../measure/tools";
 import { MAX_ZOOM, MIN_ZOOM } from "./viewMath";
 
 export const DEFAULT_AUTHOR = "Tavlendo";
 
-// The measure tools use the window's measuring; one use of the calibrate tool switches it off.
-function measureToolDeps() {
-  return { ...measureRuntime.toolDeps(), endTool: (documentId: string) => ownKindsEvents.scopeOf(documentId)?.setActiveTool(null) };
-}
+// The documents one window's viewer holds open at once.
+export const MAX_DOCUMENTS = 20;
 
-export function viewerPlugins(userName: string): PluginBatchRegistrations {
+export function viewerPlugins(userName: string, tools: (AnnotationTool | AnnotationToolOverride)[]): PluginBatchRegistrations {
   return [
     createPluginRegistration(DocumentManagerPluginPackage, { maxDocuments: MAX_DOCUMENTS }),
     createPluginRegistration(ViewportPluginPackage, { viewportGap: 16 }),
@@ -52,7 +45,7 @@ export function viewerPlugins(userName: string): PluginBatchRegistrations {
       editAfterCreate: false,
       // Links are followed by the link renderer, after the person confirms a web address.
       autoOpenLinks: false,
-      tools: [...withOwnTools(VIEWER_TOOLS), ...measureTools(measureToolDeps())],
+      tools,
     }),
     createPluginRegistration(RedactionPluginPackage, { drawBlackBoxes: true }),
     createPluginRegistration(BookmarkPluginPackage),

@@ -22,7 +22,6 @@ import { targetPage, targetUri } from "./links";
 import type { BubblePreviewData } from "./tools";
 import { committedText } from "./text";
 import { focusAtEnd, OwnTextBox, ownTextStyle, visualLineCount } from "./OwnTextBox";
-import { measureRenderer } from "../../measure/MeasureView";
 
 const filled = (c: string | undefined) => (c && c !== "transparent" ? c : "none");
 
@@ -310,7 +309,6 @@ const isLine = (a: PdfAnnotationObject) => (a.type === PdfAnnotationSubtype.LINE
 
 // In order: the first renderer that matches an annotation draws it.
 export const ownRenderers: BoxedAnnotationRenderer[] = [
-  measureRenderer,
   createRenderer<PdfFreeTextAnnoObject, BubblePreviewData>({
     id: "tvBubble",
     matches: (a): a is PdfFreeTextAnnoObject => isOwnBubble(a),

@@ -24,8 +24,6 @@ import {
   type SelectionHandlerFactory,
   type TransformOptions,
 } from "@embedpdf/plugin-annotation";
-import { gridPoint } from "../../measure/grid";
-import { measureRuntime } from "../../measure/runtime";
 import { bubbleShapeOf, isOwnBubble, type BubbleShape } from "../extraData";
 import { toolScore } from "../tools";
 import { bubbleFields, bubbleGeometry, clickBody, defaultTip, dragBody, movedBubble, readBubble, type Body } from "./bubble";
@@ -44,13 +42,20 @@ function baseFactory(type: PdfAnnotationSubtype): HandlerFactory<PdfAnnotationOb
   return factory;
 }
 
+/**
+ * Where the millimetre grid puts a drawing tool's pointer position on a page of `width` × `height`
+ * points; null while snapping to the grid is off. Asked at every position, so a change of the grid
+ * setting applies to a shape being drawn.
+ */
+export type GridPlacement = (pos: Position, width: number, height: number) => Pt | null;
+
 // Where a pointer position of a drawing tool goes: onto the grid while snapping to it is on (then
 // instead of any angle snapping), else on the page after `angled` (the 45° rule of the line tools).
-function placer(context: HandlerContext<PdfAnnotationObject>) {
+function placer(context: HandlerContext<PdfAnnotationObject>, grid: GridPlacement) {
   const { width, height } = context.pageSize;
   return (pos: Position, angled: (p: Pt) => Pt = (p) => p): Pt => {
-    const step = measureRuntime.gridStep();
-    if (step > 0) return gridPoint(pos, width, height, step);
+    const gridded = grid(pos, width, height);
+    if (gridded) return gridded;
     return clampToPage(angled(clampToPage(pos, width, height)), width, height);
   };
 }
@@ -59,12 +64,12 @@ type PointerMethod = "onPointerDown" | "onPointerMove" | "onPointerUp" | "onClic
 const POINTER_METHODS: PointerMethod[] = ["onPointerDown", "onPointerMove", "onPointerUp", "onClick", "onDoubleClick"];
 
 // A tool's pointer handler that sees every position on the grid while snapping to it is on.
-function onGrid<T extends PdfAnnotationObject>(factory: HandlerFactory<T>): HandlerFactory<T> {
+function onGrid<T extends PdfAnnotationObject>(factory: HandlerFactory<T>, grid: GridPlacement): HandlerFactory<T> {
   return {
     ...factory,
     create(context) {
       const handler = factory.create(context);
-      const place = placer(context as unknown as HandlerContext<PdfAnnotationObject>);
+      const place = placer(context as unknown as HandlerContext<PdfAnnotationObject>, grid);
       const out = { ...handler };
       for (const name of POINTER_METHODS) {
         const method = handler[name];
@@ -76,10 +81,10 @@ function onGrid<T extends PdfAnnotationObject>(factory: HandlerFactory<T>): Hand
 }
 
 // Rectangle and cloud: the viewer's drag handler.
-const squareFactory: HandlerFactory<PdfAnnotationObject> = {
+const squareFactory = (grid: GridPlacement): HandlerFactory<PdfAnnotationObject> => ({
   annotationType: PdfAnnotationSubtype.SQUARE,
-  create: (context) => onGrid(baseFactory(PdfAnnotationSubtype.SQUARE)).create(context),
-};
+  create: (context) => onGrid(baseFactory(PdfAnnotationSubtype.SQUARE), grid).create(context),
+});
 
 // A committed own line gets the rectangle that holds its scaled heads.
 function withOwnLineRect(context: HandlerContext<PdfAnnotationObject>): HandlerContext<PdfAnnotationObject> {
@@ -93,11 +98,11 @@ function withOwnLineRect(context: HandlerContext<PdfAnnotationObject>): HandlerC
 }
 
 // Line and arrow: the pointer snaps to 45° steps around the first point.
-const lineFactory: HandlerFactory<PdfAnnotationObject> = {
+const lineFactory = (grid: GridPlacement): HandlerFactory<PdfAnnotationObject> => ({
   annotationType: PdfAnnotationSubtype.LINE,
   create(context) {
     const inner = baseFactory(PdfAnnotationSubtype.LINE).create(withOwnLineRect(context));
-    const place = placer(context);
+    const place = placer(context, grid);
     let start: Pt | null = null;
     const snapped = (pos: Position) => place(pos, (p) => (start ? snap45(start, p) : p));
     return {
@@ -119,17 +124,17 @@ const lineFactory: HandlerFactory<PdfAnnotationObject> = {
       },
     };
   },
-};
+});
 
 // Polyline and polygon: each click adds a point snapped to the one before; a polygon closes on a
 // click near its first point.
-function vertexFactory(type: PdfAnnotationSubtype.POLYLINE | PdfAnnotationSubtype.POLYGON): HandlerFactory<PdfAnnotationObject> {
+function vertexFactory(type: PdfAnnotationSubtype.POLYLINE | PdfAnnotationSubtype.POLYGON, grid: GridPlacement): HandlerFactory<PdfAnnotationObject> {
   return {
     annotationType: type,
     create(context) {
       const ctx = type === PdfAnnotationSubtype.POLYLINE ? withOwnLineRect(context) : context;
       const inner = baseFactory(type).create(ctx);
-      const placed = placer(context);
+      const placed = placer(context, grid);
       let points: Pt[] = [];
       const place = (pos: Position) => {
         const last = points[points.length - 1];
@@ -404,7 +409,7 @@ type ToolEntry = AnnotationTool | AnnotationToolOverride;
 
 // What the own kinds add to the viewer's tools: new tools (bubble, tag) and, for tools the list
 // already has, their pointer handling, selection handling and click size.
-const OWN_TOOLS: ToolEntry[] = [
+const ownTools = (grid: GridPlacement): ToolEntry[] => [
   {
     id: BUBBLE_TOOL_ID,
     name: "Bubble",
@@ -413,7 +418,7 @@ const OWN_TOOLS: ToolEntry[] = [
     interaction: { exclusive: false, cursor: "crosshair", isDraggable: true, isResizable: false, isRotatable: false },
     defaults: { type: PdfAnnotationSubtype.FREETEXT, intent: "FreeTextCallout", ...BUBBLE_STYLE, custom: { tvFont: null, tvBubble: "roundRect" } },
     behavior: { deactivateToolAfterCreate: true, selectAfterCreate: true, editAfterCreate: true, useAppearanceStream: false },
-    pointerHandler: onGrid(bubbleFactory),
+    pointerHandler: onGrid(bubbleFactory, grid),
     transform: bubbleTransform,
   } as AnnotationTool<PdfFreeTextAnnoObject>,
   {
@@ -432,19 +437,20 @@ const OWN_TOOLS: ToolEntry[] = [
     behavior: { selectAfterCreate: true, editAfterCreate: true, useAppearanceStream: false },
   },
   { id: "underline", selectionHandler: underlineSelection },
-  { id: "line", pointerHandler: lineFactory },
-  { id: "lineArrow", pointerHandler: lineFactory },
-  { id: "polyline", pointerHandler: vertexFactory(PdfAnnotationSubtype.POLYLINE) },
-  { id: "polygon", pointerHandler: vertexFactory(PdfAnnotationSubtype.POLYGON) },
-  { id: "circle", pointerHandler: onGrid(circleFactory) as unknown as HandlerFactory<PdfAnnotationObject> },
-  { id: "square", pointerHandler: squareFactory },
+  { id: "line", pointerHandler: lineFactory(grid) },
+  { id: "lineArrow", pointerHandler: lineFactory(grid) },
+  { id: "polyline", pointerHandler: vertexFactory(PdfAnnotationSubtype.POLYLINE, grid) },
+  { id: "polygon", pointerHandler: vertexFactory(PdfAnnotationSubtype.POLYGON, grid) },
+  { id: "circle", pointerHandler: onGrid(circleFactory, grid) as unknown as HandlerFactory<PdfAnnotationObject> },
+  { id: "square", pointerHandler: squareFactory(grid) },
 ] as ToolEntry[];
 
 // The viewer's tool list with the own kinds' tools: entries of the same id merged (their defaults,
-// interaction, behaviour and click behaviour key by key), new ones added at the end.
-export function withOwnTools(tools: readonly ToolEntry[]): ToolEntry[] {
+// interaction, behaviour and click behaviour key by key), new ones added at the end. The drawing
+// tools put their points where `grid` says while it gives one.
+export function withOwnTools(tools: readonly ToolEntry[], grid: GridPlacement): ToolEntry[] {
   const out = tools.map((t) => ({ ...t })) as ToolEntry[];
-  for (const own of OWN_TOOLS) {
+  for (const own of ownTools(grid)) {
     const at = out.findIndex((t) => t.id === own.id);
     if (at < 0) {
       out.push(own);

@@ -17,8 +17,8 @@ import {
   FillControl,
   FontSelect,
   NumberSelect,
-} from "./controls";
-import { FONT_CHOICES, fontOf, fontPatch } from "./fonts";
+} from "../annotations/controls";
+import { FONT_CHOICES, fontOf, fontPatch } from "../annotations/fonts";
 import {
   activeEntry,
   engineToolOf,
@@ -30,8 +30,8 @@ import {
   shownGroupEntry,
   type PaletteGroup,
   type ToolDefinition,
-} from "./palette";
-import { Popover } from "./Popover";
+} from "../annotations/palette";
+import { Popover } from "../annotations/Popover";
 import {
   arrowOf,
   arrowPatch,
@@ -45,10 +45,11 @@ import {
   widthChoicesAllowZero,
   widthPatch,
   type Style,
-} from "./styleRules";
-import { ARROW_SIZES, BUBBLE_BORDER_WIDTHS, DASH_STYLES, dashKeyOf, FONT_SIZES, LINE_ENDINGS, OPACITIES, STROKE_WIDTHS, TEXT_BORDER_WIDTHS } from "./styles";
-import { toolDefaults } from "./toolDefaults";
-import "./annotations.css";
+} from "../annotations/styleRules";
+import { ARROW_SIZES, BUBBLE_BORDER_WIDTHS, DASH_STYLES, dashKeyOf, FONT_SIZES, LINE_ENDINGS, OPACITIES, STROKE_WIDTHS, TEXT_BORDER_WIDTHS } from "../annotations/styles";
+import { toolDefaults } from "../annotations/toolDefaults";
+import "../annotations/annotations.css";
+import { PALETTE, PALETTE_GROUPS } from "./palette";
 
 type Translate = ReturnType<typeof useT>;
 
@@ -83,14 +84,14 @@ function useToolState(documentId: string) {
 export function AnnotationBar({ documentId, extra }: { documentId: string; extra?: ReactNode }) {
   const t = useT();
   const { annotation, scope, activeToolId, defaultsOf } = useToolState(documentId);
-  const active = activeEntry(activeToolId, defaultsOf);
+  const active = activeEntry(activeToolId, defaultsOf, PALETTE);
   const [groupChoices, setGroupChoices] = useState(() => readGroupChoices());
 
   const pick = useCallback(
     (entry: ToolDefinition, fromMenu: boolean) => {
       if (!annotation || !scope) return;
       scope.deselectAnnotation();
-      const current = activeEntry(scope.getActiveTool()?.id ?? null, defaultsOf);
+      const current = activeEntry(scope.getActiveTool()?.id ?? null, defaultsOf, PALETTE);
       if (entry === current && !fromMenu && entry.id !== null) {
         scope.setActiveTool(null);
         return;
@@ -121,7 +122,7 @@ export function AnnotationBar({ documentId, extra }: { documentId: string; extra
   useEffect(() => {
     if (!request || request.documentId !== documentId || !scope) return;
     const toolId = toolRequests.takeToolRequest(documentId);
-    const entry = toolId ? findEntry(toolId) : undefined;
+    const entry = toolId ? findEntry(toolId, PALETTE) : undefined;
     if (!entry) return;
     if (entry.group && entry.id) {
       recordGroupChoice(entry.group, entry.id);
@@ -133,7 +134,7 @@ export function AnnotationBar({ documentId, extra }: { documentId: string; extra
   // A tool switched on by the measure bar: chosen as from its group's list.
   const activateTool = useCallback(
     (toolId: string) => {
-      const entry = findEntry(toolId);
+      const entry = findEntry(toolId, PALETTE);
       if (!entry) return;
       if (entry.group && entry.id) {
         recordGroupChoice(entry.group, entry.id);
@@ -148,7 +149,7 @@ export function AnnotationBar({ documentId, extra }: { documentId: string; extra
     toolDefaults.save(toolId, patch);
   };
 
-  const rows = paletteRows();
+  const rows = paletteRows(PALETTE, PALETTE_GROUPS);
   return (
     <div className="tv-annotation-bar" data-testid="annotation-bar">
       <div className="tv-palette" role="toolbar" aria-label={t("viewer.annotateMode")}>

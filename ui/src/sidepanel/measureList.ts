@@ -1,8 +1,8 @@
 // The measure list: its rows with their points, and the copy of its table to the system clipboard.
-import { measureEntries, type MeasureEntry, type TrackedLike } from "../sidepanel/annotationList";
-import type { Translate } from "./measurement";
-import { measurePoints, type MeasureRow } from "./table";
-import type { Point } from "./values";
+import { measureEntries, type MeasureEntry, type TrackedLike } from "./annotationList";
+import type { Translate } from "../measure/measurement";
+import { measurePoints, type MeasureRow } from "../measure/table";
+import type { Point } from "../measure/values";
 
 export type ListRow = MeasureEntry & MeasureRow;
 

@@ -1,7 +1,8 @@
 import { PdfAnnotationBorderStyle } from "@embedpdf/models";
 import { describe, expect, test } from "vitest";
 import { memoryStorage } from "../testing/memoryStorage";
-import { activeEntry, findEntry, paletteRows, pickPatch, readGroupChoices, recordGroupChoice, shownGroupEntry, TOOL_GROUPS_KEY } from "./palette";
+import { activeEntry, findEntry, paletteRows, pickPatch, readGroupChoices, recordGroupChoice, shownGroupEntry, TOOL_GROUPS_KEY } from "../annotations/palette";
+import { PALETTE, PALETTE_GROUPS } from "./palette";
 
 describe("the active entry", () => {
   const defaults: Record<string, Record<string, unknown>> = {};
@@ -16,24 +17,24 @@ describe("the active entry", () => {
     [{ cloudyBorderIntensity: 2 }, "square"],
   ])("square tool with %o shows %s", (squareDefaults, id) => {
     defaults.square = squareDefaults;
-    expect(activeEntry("square", of)?.id).toBe(id);
+    expect(activeEntry("square", of, PALETTE)?.id).toBe(id);
   });
 
   test.each(["roundRect", "rect", "oval", "cloud"])("the bubble tool with the shape %s shows its entry", (shape) => {
     defaults.bubble = { custom: { tvFont: null, tvBubble: shape } };
-    expect(activeEntry("bubble", of)?.id).toBe(`bubble:${shape}`);
+    expect(activeEntry("bubble", of, PALETTE)?.id).toBe(`bubble:${shape}`);
   });
 
   test("no active tool shows the select entry; a tool of its own shows itself", () => {
-    expect(activeEntry(null, of)?.id).toBeNull();
-    expect(activeEntry("ink", of)?.id).toBe("ink");
-    expect(activeEntry("stampless", of)).toBeUndefined();
+    expect(activeEntry(null, of, PALETTE)?.id).toBeNull();
+    expect(activeEntry("ink", of, PALETTE)?.id).toBe("ink");
+    expect(activeEntry("stampless", of, PALETTE)).toBeUndefined();
   });
 
   test("a preset of extra data compares key by key, a missing key counting as null", () => {
     const entries = [
-      { id: "bubble:rect", row: 4, label: "", icon: findEntry("ink")!.icon, role: "bubble" as const, engineTool: "bubble", preset: { custom: { tvBubble: "rect" } } },
-      { id: "bubble:oval", row: 4, label: "", icon: findEntry("ink")!.icon, role: "bubble" as const, engineTool: "bubble", preset: { custom: { tvBubble: "oval" } } },
+      { id: "bubble:rect", row: 4, label: "", icon: findEntry("ink", PALETTE)!.icon, role: "bubble" as const, engineTool: "bubble", preset: { custom: { tvBubble: "rect" } } },
+      { id: "bubble:oval", row: 4, label: "", icon: findEntry("ink", PALETTE)!.icon, role: "bubble" as const, engineTool: "bubble", preset: { custom: { tvBubble: "oval" } } },
     ];
     expect(activeEntry("bubble", () => ({ custom: { tvBubble: "oval", tvFont: null } }), entries)?.id).toBe("bubble:oval");
     expect(pickPatch(entries[0], { custom: { tvBubble: "oval", tvFont: "meiryo" } })).toEqual({ custom: { tvBubble: "rect", tvFont: "meiryo" } });
@@ -42,18 +43,18 @@ describe("the active entry", () => {
 
 describe("picking an entry", () => {
   test("cloud sets its preset and its solid stroke; square sets only its preset", () => {
-    expect(pickPatch(findEntry("cloud")!, { strokeStyle: PdfAnnotationBorderStyle.DASHED, strokeDashArray: [4, 2] })).toEqual({
+    expect(pickPatch(findEntry("cloud", PALETTE)!, { strokeStyle: PdfAnnotationBorderStyle.DASHED, strokeDashArray: [4, 2] })).toEqual({
       cloudyBorderIntensity: 1.5,
       strokeStyle: PdfAnnotationBorderStyle.SOLID,
       strokeDashArray: [],
     });
-    expect(pickPatch(findEntry("square")!, { cloudyBorderIntensity: 1.5 })).toEqual({ cloudyBorderIntensity: 0 });
-    expect(pickPatch(findEntry("ink")!, {})).toBeUndefined();
+    expect(pickPatch(findEntry("square", PALETTE)!, { cloudyBorderIntensity: 1.5 })).toEqual({ cloudyBorderIntensity: 0 });
+    expect(pickPatch(findEntry("ink", PALETTE)!, {})).toBeUndefined();
   });
 });
 
 test("rows keep table order and gather the variants of a group", () => {
-  const rows = paletteRows();
+  const rows = paletteRows(PALETTE, PALETTE_GROUPS);
   expect(rows.map((r) => r.map((item) => (item.kind === "tool" ? item.entry.id : `[${item.group.id}]`)))).toEqual([
     [null],
     ["highlight", "underline", "strikeout"],
@@ -85,10 +86,10 @@ describe("group memory", () => {
   });
 
   test("the group button shows the active tool, else the remembered one, else the first", () => {
-    const group = paletteRows()[4][0];
+    const group = paletteRows(PALETTE, PALETTE_GROUPS)[4][0];
     if (group.kind !== "group") throw new Error("shape group expected");
-    expect(shownGroupEntry(group.entries, findEntry("circle"), "polygon").id).toBe("circle");
-    expect(shownGroupEntry(group.entries, findEntry("ink"), "polygon").id).toBe("polygon");
+    expect(shownGroupEntry(group.entries, findEntry("circle", PALETTE), "polygon").id).toBe("circle");
+    expect(shownGroupEntry(group.entries, findEntry("ink", PALETTE), "polygon").id).toBe("polygon");
     expect(shownGroupEntry(group.entries, undefined, "gone").id).toBe("square");
   });
 });

@@ -1,7 +1,8 @@
 // Keyboard commands with their default keys, the user's reassignments (stored in the page's
 // storage), the text form of a key press and how a press finds its command.
 import { createStore } from "zustand/vanilla";
-import { PALETTE, type ToolDefinition } from "../annotations/palette";
+import { PALETTE } from "../annotate/palette";
+import type { ToolDefinition } from "../annotations/palette";
 import { pageStorage } from "../annotations/storage";
 
 export type ShortcutGroup = "general" | "document" | "view" | "mode" | "tools";

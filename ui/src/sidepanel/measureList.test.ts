@@ -1,6 +1,6 @@
 import { PdfAnnotationSubtype } from "@embedpdf/models";
 import { describe, expect, it } from "vitest";
-import { copyTable, listRows } from "./list";
+import { copyTable, listRows } from "./measureList";
 
 const tracked = (id: string, pageIndex: number, x: number, y: number, commitState = "synced", measured = true) => ({
   commitState,

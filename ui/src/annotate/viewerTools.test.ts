@@ -1,17 +1,16 @@
 import type { PdfAnnotationObject } from "@embedpdf/models";
 import type { AnnotationTool, HandlerFactory } from "@embedpdf/plugin-annotation";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { measureRuntime } from "../../measure/runtime";
-import { VIEWER_TOOLS } from "../tools";
-import { withOwnTools } from "./tools";
-import { fakeHandlerContext } from "../../testing/handlerContext";
+import { measureRuntime } from "../measure/runtime";
+import { viewerTools } from "./viewerTools";
+import { fakeHandlerContext } from "../testing/handlerContext";
 
 type Pt = { x: number; y: number };
 type Rect = { origin: Pt; size: { width: number; height: number } };
 type Committed = PdfAnnotationObject & { strokeWidth?: number; linePoints?: { start: Pt; end: Pt }; vertices?: Pt[]; rectangleDifferences?: { left: number; top: number; right: number; bottom: number } };
 
 const STEP = (5 * 72) / 25.4;
-const tools = withOwnTools(VIEWER_TOOLS) as AnnotationTool[];
+const tools = viewerTools() as AnnotationTool[];
 
 function draw(toolId: string, gesture: (h: ReturnType<HandlerFactory<PdfAnnotationObject>["create"]>) => void): Committed {
   const tool = tools.find((t) => t.id === toolId)!;

@@ -43,7 +43,7 @@ import { useStore } from "zustand";
 import { OwnKinds, useAnnotationLayerClass } from "../annotations/own/OwnKinds";
 import { ToolHint, useMeasureDocument } from "../measure/MeasureDocument";
 import { SnapMarkerLayer } from "../measure/SnapMarkerLayer";
-import { ownRenderers } from "../annotations/own/renderers";
+import { annotationRenderers } from "../annotate/renderers";
 import { stepUnderline, underlineSegments, unionRect } from "../annotations/own/underline";
 import { useViewClipboard, type PasteTarget } from "../clipboard/useViewClipboard";
 import { ModeButtons, ModeHint, useModeRules } from "../modes/ModeButtons";
@@ -64,9 +64,9 @@ import { errorDetail } from "../documents/actions";
 import type { DocumentRecord, DocumentStore } from "../documents/documentStore";
 import { useT } from "../i18n/i18n";
 import { isEditableTarget, isKeyIgnored, zoomKeyDirection } from "../keys/keys";
-import { isPlainKey, keyText, shortcuts, TOOL_COMMAND_PREFIX } from "../keys/shortcuts";
+import { isPlainKey, keyText, shortcuts, TOOL_COMMAND_PREFIX } from "../shortcuts/shortcuts";
 import { toolRequests } from "../keys/toolRequest";
-import { AnnotationBar } from "../annotations/AnnotationBar";
+import { AnnotationBar } from "../annotate/AnnotationBar";
 import { usePrint } from "../printing/usePrint";
 import { cn } from "../ui/cn";
 import { PageOrganizer } from "../organizer/PageOrganizer";
@@ -78,8 +78,8 @@ import { requestTextEdit, useTextEdit } from "../overlay/TextEditDialog";
 import { OcrButton } from "../ocr/OcrButton";
 import { togglePanel } from "../sidepanel/panelStore";
 import { SidePanel, usePanel } from "../sidepanel/SidePanel";
-import { scrollRectToTop } from "./scrollTo";
-import { clampZoom, pageBoxInput, parsePageBox, wheelZoomFactor, ZOOM_PRESETS } from "./viewMath";
+import { scrollRectToTop } from "../viewer/scrollTo";
+import { clampZoom, pageBoxInput, parsePageBox, wheelZoomFactor, ZOOM_PRESETS } from "../viewer/viewMath";
 
 export const SLOW_OPEN_MS = 20_000;
 
@@ -700,7 +700,7 @@ function PageCanvas({ documentId, layout, platform, annotating }: { documentId: 
         <AnnotationLayer
           documentId={documentId}
           pageIndex={pageIndex}
-          annotationRenderers={ownRenderers}
+          annotationRenderers={annotationRenderers}
           className={layerClass}
           selectionMenu={(props) => <SingleMenu documentId={documentId} props={props} />}
           groupSelectionMenu={(props) => <GroupMenu documentId={documentId} props={props} />}

@@ -1,5 +1,5 @@
 // What a key press means while the customising screen captures a new key for a command.
-import { zoomKeyDirection } from "./keys";
+import { zoomKeyDirection } from "../keys/keys";
 import { keyText, type KeyLike } from "./shortcuts";
 
 export const RESERVED_KEYS: ReadonlySet<string> = new Set([

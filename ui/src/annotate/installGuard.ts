@@ -5,7 +5,7 @@ import type { PluginRegistry } from "@embedpdf/core";
 import { PdfAnnotationSubtype, uuidV4, type PdfAnnotationObject } from "@embedpdf/models";
 import { AnnotationPlugin } from "@embedpdf/plugin-annotation";
 import { ensurePlacementTool } from "../stamps/placement";
-import { installCommitAck, type AnnotationPluginLike, type WriteEvent } from "./commitAck";
+import { installCommitAck, type AnnotationPluginLike, type WriteEvent } from "../annotations/commitAck";
 import { installGridDrag, type DraggingPlugin } from "../measure/gridDrag";
 import { measureRuntime } from "../measure/runtime";
 

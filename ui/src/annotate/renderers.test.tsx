@@ -1,7 +1,7 @@
 import { PdfAnnotationBorderStyle, PdfAnnotationLineEnding, PdfAnnotationSubtype, type PdfAnnotationObject } from "@embedpdf/models";
 import { render } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
-import { ownRenderers } from "./renderers";
+import { annotationRenderers } from "./renderers";
 
 const rect = { origin: { x: 0, y: 0 }, size: { width: 100, height: 20 } };
 const base = { id: "a", pageIndex: 0, rect };
@@ -18,11 +18,11 @@ const line = (custom: object) => ({
   custom,
 });
 
-const rendererOf = (a: object) => ownRenderers.find((r) => r.matches(a as PdfAnnotationObject))?.id ?? "viewer";
+const rendererOf = (a: object) => annotationRenderers.find((r) => r.matches(a as PdfAnnotationObject))?.id ?? "viewer";
 
 describe("own renderers", () => {
   it("are registered in order", () => {
-    expect(ownRenderers.map((r) => r.id)).toEqual(["tvMeasure", "tvBubble", "tvLine", "tvPolyline", "tvAppearanceOnly", "tvLink", "tvText"]);
+    expect(annotationRenderers.map((r) => r.id)).toEqual(["tvMeasure", "tvBubble", "tvLine", "tvPolyline", "tvAppearanceOnly", "tvLink", "tvText"]);
   });
 
   it.each([
@@ -40,7 +40,7 @@ describe("own renderers", () => {
 
   it("draws an own line with its filled head in the stroke colour", () => {
     const a = line({ tvArrow: 2 }) as PdfAnnotationObject;
-    const r = ownRenderers.find((x) => x.id === "tvLine")!;
+    const r = annotationRenderers.find((x) => x.id === "tvLine")!;
     const { container } = render(
       r.render({ annotation: { commitState: "synced", object: a }, currentObject: a, isSelected: false, isEditing: false, scale: 1, pageIndex: 0, documentId: "d", appearanceActive: false }),
     );
