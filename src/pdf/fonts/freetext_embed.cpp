@@ -27,18 +27,18 @@ struct FontFile {
   int face;
 };
 
+struct KeyRow {
+  const char* key;
+  bool bold;
+  std::span<const FontFile> files;
+};
+
 // Each key's files in the order they are tried: the Windows font first, then the installed Linux
 // faces that fit it best (fixed-pitch IPA faces for the fixed-pitch MS fonts, proportional ones for the
 // proportional keys). The office fonts have no stand-in: the font picker offers them only when their
 // own file is there, so another face would show a font that is not installed under its name.
 constexpr FontFile kMsGothic[] = {{"msgothic.ttc", 0}, {"ipag.ttf", 0}, {"ipaexg.ttf", 0}};
 constexpr FontFile kMsMincho[] = {{"msmincho.ttc", 0}, {"ipam.ttf", 0}, {"ipaexm.ttf", 0}};
-
-struct KeyRow {
-  const char* key;
-  bool bold;
-  std::span<const FontFile> files;
-};
 
 constexpr FontFile kMeiryo[] = {{"meiryo.ttc", 0}, {"ipaexg.ttf", 0}, {"ipagp.ttf", 0}};
 constexpr FontFile kKyokasho[] = {{"UDDigiKyokashoN-R.ttc", 0}, {"ipam.ttf", 0}, {"ipaexm.ttf", 0}};
