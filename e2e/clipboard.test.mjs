@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import { after, before, describe, test } from "node:test";
 import { launch, sendBytes } from "./lib/app.mjs";
-import { decodePng, solidPng } from "./lib/png.mjs";
+import { decodePng, rgbaPng, solidPng } from "./lib/png.mjs";
 
 // xclip keeps serving the selection in the background until another program takes it over.
 const owners = [];
@@ -59,17 +59,21 @@ describe("image clipboard", () => {
     const image = decodePng(Buffer.from(read.base64, "base64"));
     assert.equal(image.width, 6);
     assert.equal(image.height, 4);
-    assert.deepEqual([...image.pixels.subarray(0, 4)], [255, 127, 127, 255], "composed over white, opaque");
+    assert.deepEqual([...image.pixels.subarray(0, 4)], [255, 0, 0, 128], "its transparency as it was");
   });
 
-  test("a picture another program put there is read", async () => {
-    await xclipIn("image/png", solidPng(3, 5, [0, 0, 255, 255]));
+  test("a picture another program put there is read, a transparent background kept", async () => {
+    // A logo: blue on the left, its right half transparent.
+    await xclipIn("image/png", rgbaPng(4, 5, (x) => (x < 2 ? [0, 0, 255, 255] : [255, 255, 255, 0])));
     await offered("image/png");
     const read = await send("clipboard_image", null, "{}");
     const image = decodePng(Buffer.from(read.base64, "base64"));
-    assert.equal(image.width, 3);
+    assert.equal(image.width, 4);
     assert.equal(image.height, 5);
-    assert.deepEqual([...image.pixels.subarray(0, 4)], [0, 0, 255, 255]);
+    const pixel = (x, y) => [...image.pixels.subarray((y * 4 + x) * 4, (y * 4 + x) * 4 + 4)];
+    assert.deepEqual(pixel(0, 0), [0, 0, 255, 255]);
+    assert.equal(pixel(3, 4)[3], 0, "transparent, not a white box");
+    assert.equal(pixel(2, 2)[3], 0);
   });
 
   test("text only gives zero bytes; garbage and JSON bodies fail and leave the clipboard alone", async () => {

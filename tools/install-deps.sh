@@ -14,8 +14,10 @@ PACKAGES=(
   libvips-dev
   # PDF engine build (wasm -> C)
   wabt
-  # fonts the PDF engine substitutes for non-embedded Japanese fonts
+  # fonts the PDF engine substitutes for non-embedded Japanese fonts; with IPAex and BIZ UD, the faces
+  # text edits embed where the Windows fonts of the font keys are missing
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-noto-cjk
+  fonts-ipaexfont-gothic fonts-ipaexfont-mincho fonts-morisawa-bizud-gothic fonts-morisawa-bizud-mincho
   # CMaps for poppler (non-embedded Japanese fonts); a font with composite glyphs for the subsetter's tests
   poppler-data fonts-dejavu-core
   # desktop shell

@@ -62,7 +62,12 @@ export function distinctColours(image, step = 4) {
 }
 
 // A w × h RGBA PNG of one colour.
-export function solidPng(w, h, [r, g, b, a]) {
+export function solidPng(w, h, colour) {
+  return rgbaPng(w, h, () => colour);
+}
+
+// A w × h RGBA PNG whose pixel at x, y is colourAt(x, y) ([r, g, b, a]).
+export function rgbaPng(w, h, colourAt) {
   const crcTable = Array.from({ length: 256 }, (_, n) => {
     let c = n;
     for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
@@ -86,8 +91,13 @@ export function solidPng(w, h, [r, g, b, a]) {
   ihdr.writeUInt32BE(h, 4);
   ihdr[8] = 8;
   ihdr[9] = 6;
-  const row = Buffer.concat([Buffer.from([0]), Buffer.from(Array(w).fill([r, g, b, a]).flat())]);
-  const raw = Buffer.concat(Array(h).fill(row));
+  const rows = [];
+  for (let y = 0; y < h; y++) {
+    const pixels = [];
+    for (let x = 0; x < w; x++) pixels.push(...colourAt(x, y));
+    rows.push(Buffer.from([0]), Buffer.from(pixels));
+  }
+  const raw = Buffer.concat(rows);
   return Buffer.concat([
     Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
     chunk("IHDR", ihdr),

@@ -15,6 +15,20 @@ constexpr std::string_view kLog = "tavlendo::clipboard";
 
 }  // namespace
 
+std::vector<uint8_t> bgra_to_rgba_keeping_alpha(std::span<const uint8_t> pixels) {
+  size_t count = pixels.size() / 4;
+  std::vector<uint8_t> out(count * 4);
+  for (size_t i = 0; i < count; ++i) {
+    const uint8_t* p = &pixels[i * 4];
+    uint8_t* q = &out[i * 4];
+    q[0] = p[2];
+    q[1] = p[1];
+    q[2] = p[0];
+    q[3] = p[3];
+  }
+  return out;
+}
+
 const std::vector<std::string>& image_types() {
   static const std::vector<std::string> kTypes = {
       "image/png",  "image/bmp", "image/x-bmp", "image/x-ms-bmp", "image/tiff",
@@ -67,10 +81,13 @@ std::optional<std::string> read_clipboard_image(platform::Clipboard& clipboard) 
   }
   if (!data || data->bytes.empty()) return std::nullopt;
   try {
-    auto frame = imaging::decode_first_frame(
-        std::span(reinterpret_cast<const uint8_t*>(data->bytes.data()), data->bytes.size()));
-    compose_over_white(frame.pixels);
-    return encode_png(frame.width, frame.height, bgra_to_rgba(frame.pixels, false));
+    std::span bytes(reinterpret_cast<const uint8_t*>(data->bytes.data()), data->bytes.size());
+    auto frame = imaging::decode_first_frame(bytes);
+    // A Windows bitmap's fourth byte is padding as often as alpha (mostly 0): a bitmap is read opaque.
+    // Every other format keeps its transparency as it was.
+    bool bitmap = imaging::sniff_format(bytes) == imaging::Format::Bmp;
+    auto rgba = bitmap ? bgra_to_rgba(frame.pixels, false) : bgra_to_rgba_keeping_alpha(frame.pixels);
+    return encode_png(frame.width, frame.height, rgba);
   } catch (const AppError& e) {
     log::info(kLog, "The clipboard's {} picture is not usable: {}", data->type, e.fmt());
     return std::nullopt;

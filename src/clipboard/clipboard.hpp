@@ -1,7 +1,8 @@
 #pragma once
 // The image clipboard: pictures between the program and other programs, as PNG on both sides.
-// Reading answers the picture composed over white as an opaque PNG (image/png when offered, else
-// another image type the decoder reads); writing offers the PNG bytes as received, once they decode.
+// Reading answers the picture as a PNG with its transparency as it was (image/png when offered, else
+// another image type the decoder reads; a bitmap is read opaque); writing offers the PNG bytes as
+// received, once they decode.
 // Both block the calling thread (a worker of the blocking pool) while the clipboard is reached.
 
 #include <cstdint>
@@ -17,8 +18,9 @@ namespace tavlendo::clipboard {
 // The clipboard types read, in order of preference.
 const std::vector<std::string>& image_types();
 
-// The PNG of the clipboard's picture, or nothing when it holds no usable one (no image, an image that
-// does not decode, or one larger than imaging::kMaxPixels). Throws Localized
+// The PNG (RGBA) of the clipboard's picture with its alpha as decoded (a BMP's fourth byte is ignored:
+// opaque), or nothing when it holds no usable one (no image, an image that does not decode, or one
+// larger than imaging::kMaxPixels). Throws Localized
 // "native.clipboard.unavailable" ("クリップボードを開けませんでした") when the clipboard cannot be reached.
 std::optional<std::string> read_clipboard_image(platform::Clipboard& clipboard);
 
@@ -31,6 +33,10 @@ void write_clipboard_image(platform::Clipboard& clipboard, std::span<const uint8
 // 0 when `white_to_transparent` is set and red, green and blue are all 250 or more. A trailing partial
 // pixel is dropped; the source alpha is not used.
 std::vector<uint8_t> bgra_to_rgba(std::span<const uint8_t> pixels, bool white_to_transparent);
+
+// Each whole 4-byte pixel from blue, green, red, alpha to red, green, blue, alpha. A trailing partial
+// pixel is dropped.
+std::vector<uint8_t> bgra_to_rgba_keeping_alpha(std::span<const uint8_t> pixels);
 
 // Composes straight-alpha BGRA pixels over white in place: each channel becomes
 // (255 × (255 − alpha) + channel × alpha) / 255, truncated; alpha becomes 255.

@@ -42,20 +42,56 @@ TEST(ClipboardPixels, EncoderSizeRule) {
   }
 }
 
-TEST(ClipboardRead, AnyDecodableImageBecomesAnOpaquePng) {
-  platform::FakeClipboard board;
-  for (auto [type, bytes] : {std::pair{"image/bmp", imaging::testing::bmp(3, 2, 255, 0, 0)},
-                             std::pair{"image/png", encode(Raster::solid(3, 2, {255, 0, 0, 0}), ".png")}}) {
-    board.content = platform::ClipboardData{type, bytes};
-    auto png = read_clipboard_image(board);
-    ASSERT_TRUE(png) << type;
-    auto frame = imaging::decode_png(span_of(*png));
-    EXPECT_EQ(frame.width, 3u);
-    EXPECT_EQ(frame.pixels[3], 255) << type;
+// A 32-bit bottom-up BMP of a solid colour whose fourth byte is 0, as many programs write it.
+std::string bmp32(int w, int h, uint8_t r, uint8_t g, uint8_t b) {
+  std::string s = "BM";
+  imaging::testing::put32le(s, 54 + 4 * w * h);
+  imaging::testing::put32le(s, 0);
+  imaging::testing::put32le(s, 54);
+  imaging::testing::put32le(s, 40), imaging::testing::put32le(s, w), imaging::testing::put32le(s, h);
+  imaging::testing::put16le(s, 1), imaging::testing::put16le(s, 32), imaging::testing::put32le(s, 0);
+  imaging::testing::put32le(s, 4 * w * h);
+  for (int k = 0; k < 4; ++k) imaging::testing::put32le(s, 0);
+  for (int i = 0; i < w * h; ++i) s += char(b), s += char(g), s += char(r), s += '\0';
+  return s;
+}
+
+// A PNG keeps its transparency as it was (a logo's transparent background stays transparent); a
+// bitmap's fourth byte is not taken as alpha, and a JPEG has none: both read opaque.
+TEST(ClipboardRead, PngKeepsItsTransparencyOtherFormatsStayAsTheyAre) {
+  Raster logo = Raster::solid(4, 2, {255, 0, 0, 255});
+  for (int y = 0; y < 2; ++y) {
+    logo.set(2, y, {0, 0, 255, 0});    // the right half transparent
+    logo.set(3, y, {0, 255, 0, 128});  // ... and half transparent
   }
-  // Composed over white: a fully transparent red pixel reads as white.
-  auto frame = imaging::decode_png(span_of(*read_clipboard_image(board)));
-  EXPECT_EQ((std::vector<int>{frame.pixels[0], frame.pixels[1], frame.pixels[2]}), (std::vector<int>{255, 255, 255}));
+  struct Case {
+    const char* type;
+    std::string bytes;
+    std::vector<int> left, right;  // RGBA of the first and the last pixel of the first row
+  };
+  const Case cases[] = {
+      {"image/png", encode(logo, ".png"), {255, 0, 0, 255}, {0, 255, 0, 128}},
+      {"image/bmp", imaging::testing::bmp(4, 2, 255, 0, 0), {255, 0, 0, 255}, {255, 0, 0, 255}},
+      {"image/bmp", bmp32(4, 2, 0, 0, 255), {0, 0, 255, 255}, {0, 0, 255, 255}},
+      {"image/jpeg", encode(Raster::solid(4, 2, {0, 0, 0}), ".jpg[Q=95]"), {0, 0, 0, 255}, {0, 0, 0, 255}},
+  };
+  platform::FakeClipboard board;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    board.content = platform::ClipboardData{c.type, c.bytes};
+    auto png = read_clipboard_image(board);
+    ASSERT_TRUE(png);
+    auto frame = imaging::decode_png(span_of(*png));  // BGRA
+    ASSERT_EQ(frame.width, 4u);
+    ASSERT_EQ(frame.height, 2u);
+    auto rgba = [&](size_t i) {
+      const uint8_t* p = &frame.pixels[i * 4];
+      return std::vector<int>{p[2], p[1], p[0], p[3]};
+    };
+    EXPECT_EQ(rgba(0), c.left);
+    EXPECT_EQ(rgba(3), c.right);
+    if (c.type == std::string("image/png")) EXPECT_EQ(rgba(2)[3], 0) << "transparent, not white";
+  }
 }
 
 TEST(ClipboardRead, NothingUsable) {

@@ -274,5 +274,41 @@ TEST(DeskTrash, OutcomesBecomeKeyedErrors) {
   }
 }
 
+
+// On a file system without no-replace renames (EINVAL), with links and without them (EPERM), rename,
+// move and import still work and still never replace what holds a name.
+TEST(DeskOps, WithoutNoReplaceRenames) {
+  for (int link : {0, EPERM}) {
+    SCOPED_TRACE(link ? "links refused" : "links");
+    TempDir dir;
+    fs::create_directories(dir / "a");
+    fs::create_directories(dir / "b");
+    FaultyFs faulty;
+    faulty.fail(FsOp::Renameat2, "", EINVAL);
+    if (link) faulty.fail(FsOp::Link, "", link);
+
+    auto report = dir.write("a/report.pdf", "r");
+    dir.write("a/notes.pdf", "n");
+    EXPECT_EQ(key_of([&] { desk_rename(faulty, report, "notes.pdf"); }), "native.desk.nameExists");
+    EXPECT_EQ(read_text(dir / "a" / "notes.pdf"), "n");
+    EXPECT_EQ(desk_rename(faulty, report, "summary.pdf"), (dir / "a" / "summary.pdf").string());
+    EXPECT_FALSE(fs::exists(report));
+
+    dir.write("b/summary.pdf", "old");
+    EXPECT_EQ(move_one(faulty, dir / "a" / "summary.pdf", dir / "b"), (dir / "b" / "summary (2).pdf").string());
+    EXPECT_EQ(read_text(dir / "b" / "summary.pdf"), "old");
+    EXPECT_EQ(read_text(dir / "b" / "summary (2).pdf"), "r");
+    fs::create_directories(dir / "a" / "folder");
+    EXPECT_EQ(move_one(faulty, dir / "a" / "folder", dir / "b"), (dir / "b" / "folder").string());
+    EXPECT_TRUE(fs::is_directory(dir / "b" / "folder"));
+
+    auto notes = import_one(faulty, dir / "a" / "notes.pdf", dir / "b");
+    EXPECT_EQ(notes.path, (dir / "b" / "notes.pdf").string());
+    EXPECT_TRUE(notes.removed);
+    EXPECT_EQ(read_text(dir / "b" / "notes.pdf"), "n");
+    EXPECT_EQ(faulty.calls(FsOp::Link) > 0, true);
+  }
+}
+
 }  // namespace
 }  // namespace tavlendo::desk

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "db/connection.hpp"
 #include "error/error.hpp"
 #include "files/save_jobs.hpp"
@@ -133,9 +135,16 @@ TEST_F(RecoveryTest, SwapThroughALinkLandsOnTheRealFile) {
 // that took the name since (even right after the recovery looked), or a link there, keeps it.
 TEST_F(RecoveryTest, CreateOnlyJobNeverReplacesWhatTookItsName) {
   enum class Name { Free, TakenAfterTheLook, DanglingLink };
+  // Also on file systems without no-replace renames (EINVAL), with links and without them.
+  struct Mount {
+    const char* name;
+    int renameat2, link;
+  };
+  for (Mount mount : {Mount{"", 0, 0}, Mount{"no rename2", EINVAL, 0}, Mount{"no rename2, no links", EINVAL, EPERM}})
   for (Name name : {Name::Free, Name::TakenAfterTheLook, Name::DanglingLink}) {
     const std::string id = job_id("replacing");
     SCOPED_TRACE(id);
+    SCOPED_TRACE(mount.name);
     const fs::path target = dir / "docs" / (id + ".pdf");
     const fs::path elsewhere = dir / (id + "-elsewhere.pdf");
     const fs::path temp = temp_path_beside(id, target);
@@ -151,6 +160,8 @@ TEST_F(RecoveryTest, CreateOnlyJobNeverReplacesWhatTookItsName) {
       write_text(target, "other program");  // the name is taken just after the recovery found it free
       return -ENOENT;
     });
+    if (mount.renameat2) faulty.fail(platform::FsOp::Renameat2, "", mount.renameat2);
+    if (mount.link) faulty.fail(platform::FsOp::Link, "", mount.link);
     Seams seams;
     seams.fs = &faulty;
     LogCapture log;

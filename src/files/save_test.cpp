@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <qpdf/QPDF.hh>
 
 #include "db/connection.hpp"
@@ -239,11 +241,20 @@ TEST(SavePipeline, KeepCountZeroDropsTheHistory) {
 
 // A create-only save never looks at, keeps or replaces what holds its name: a name taken before the save
 // or just before its final rename sends it on to the next name, and the job row follows that name.
+// The same on file systems without no-replace renames (EINVAL), with links and without them.
 TEST(SavePipeline, CreateOnlyNeverReplacesAndMovesOnToTheNextName) {
   enum class Taken { Before, AtTheRename };
+  struct Mount {
+    const char* name;
+    int renameat2, link;
+  };
+  for (Mount mount : {Mount{"", 0, 0}, Mount{"no rename2", EINVAL, 0}, Mount{"no rename2, no links", EINVAL, EPERM}})
   for (Taken taken : {Taken::Before, Taken::AtTheRename}) {
     SCOPED_TRACE(taken == Taken::Before ? "taken before" : "taken at the rename");
+    SCOPED_TRACE(mount.name);
     Fixture f;
+    if (mount.renameat2) f.faulty.fail(platform::FsOp::Renameat2, "", mount.renameat2);
+    if (mount.link) f.faulty.fail(platform::FsOp::Link, "", mount.link);
     const fs::path target = f.docs / "a.pdf";
     const fs::path next = f.docs / "a (2).pdf";
     if (taken == Taken::Before) write_text(target, "other");

@@ -76,7 +76,7 @@ TEST(ImagesCommand, PathChecksComeFirst) {
 
 TEST(ClipboardCommands, SetThenReadBack) {
   App app;
-  // Half-transparent red: read back composed over white, opaque.
+  // Half-transparent red: read back as it was (BGRA below).
   std::string png = encode(Raster::solid(5, 1, {255, 0, 0, 128}), ".png");
   auto set = app.call("clipboard_set_image", std::vector<uint8_t>(png.begin(), png.end()));
   EXPECT_EQ(set.json, "null");
@@ -88,7 +88,7 @@ TEST(ClipboardCommands, SetThenReadBack) {
   auto frame = imaging::decode_png(read.bytes);
   EXPECT_EQ(frame.width, 5u);
   EXPECT_EQ((std::vector<int>{frame.pixels[0], frame.pixels[1], frame.pixels[2], frame.pixels[3]}),
-            (std::vector<int>{127, 127, 255, 255}));
+            (std::vector<int>{0, 0, 255, 128}));
 }
 
 TEST(ClipboardCommands, Refusals) {

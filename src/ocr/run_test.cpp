@@ -190,7 +190,9 @@ TEST(OcrLanguages, AMissingModelNamesTheTagAndThePackage) {
 class TesseractRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto engine = pdf::testing::make_engine();
+    // The scans' MS Gothic is drawn with IPA Gothic whatever other Japanese faces are installed: which
+    // face the engine would pick among them changes what Tesseract reads.
+    auto engine = pdf::testing::make_engine({"/usr/share/fonts/opentype/ipafont-gothic"});
     ASSERT_NE(engine, nullptr);
     locked_ = std::make_unique<pdf::LockedEngine>(std::move(engine));
   }

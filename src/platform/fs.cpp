@@ -36,6 +36,8 @@ std::string_view op_name(FsOp op) {
     case FsOp::Fstat: return "fstat";
     case FsOp::RenameNoReplace: return "rename_noreplace";
     case FsOp::Rmdir: return "rmdir";
+    case FsOp::Renameat2: return "renameat2";
+    case FsOp::Link: return "link";
   }
   return "?";
 }
@@ -98,8 +100,12 @@ class RealFs final : public FileSystem {
   int rename(const fs::path& from, const fs::path& to) override {
     return ::rename(from.c_str(), to.c_str()) != 0 ? -errno : 0;
   }
-  int rename_noreplace(const fs::path& from, const fs::path& to) override {
+  int rename_noreplace(const fs::path& from, const fs::path& to) override { return no_replace_rename(*this, from, to); }
+  int renameat2_noreplace(const fs::path& from, const fs::path& to) override {
     return ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0 ? -errno : 0;
+  }
+  int link(const fs::path& from, const fs::path& to) override {
+    return ::link(from.c_str(), to.c_str()) != 0 ? -errno : 0;
   }
   int rmdir(const fs::path& path) override { return ::rmdir(path.c_str()) != 0 ? -errno : 0; }
   int unlink(const fs::path& path) override { return ::unlink(path.c_str()) != 0 ? -errno : 0; }
@@ -247,7 +253,16 @@ int FaultyFs::rename(const fs::path& from, const fs::path& to) {
 
 int FaultyFs::rename_noreplace(const fs::path& from, const fs::path& to) {
   if (auto r = intercept(FsOp::RenameNoReplace, from, to)) return static_cast<int>(*r);
-  return real_fs().rename_noreplace(from, to);
+  // Over this file system's own primitives, so that a rule on renameat2 or link reaches the fallback.
+  return no_replace_rename(*this, from, to);
+}
+int FaultyFs::renameat2_noreplace(const fs::path& from, const fs::path& to) {
+  if (auto r = intercept(FsOp::Renameat2, from, to)) return static_cast<int>(*r);
+  return real_fs().renameat2_noreplace(from, to);
+}
+int FaultyFs::link(const fs::path& from, const fs::path& to) {
+  if (auto r = intercept(FsOp::Link, from, to)) return static_cast<int>(*r);
+  return real_fs().link(from, to);
 }
 
 int FaultyFs::rmdir(const fs::path& path) {
@@ -282,6 +297,32 @@ int FdGuard::reset() {
   int r = fs_->close(fd_);
   fd_ = -1;
   return r;
+}
+
+int no_replace_rename(FileSystem& fs, const fs::path& from, const fs::path& to) {
+  int rc = fs.renameat2_noreplace(from, to);
+  if (rc != -EINVAL) return rc;
+  return rename_noreplace_fallback(fs, from, to);
+}
+
+int rename_noreplace_fallback(FileSystem& fs, const fs::path& from, const fs::path& to) {
+  int rc = fs.link(from, to);
+  if (rc == 0) {
+    rc = fs.unlink(from);
+    if (rc == 0) return 0;
+    // Not moved after all: take the new name back, so that the file keeps the one name it had (should
+    // that fail too, the file is left under both names and the error stands).
+    fs.unlink(to);
+    return rc;
+  }
+  if (rc != -EPERM && rc != -EXDEV && rc != -EOPNOTSUPP && rc != -ENOSYS && rc != -EMLINK) return rc;
+  // No links here (folders, or a file system without them). Race: a file created at `to` between
+  // this check and the rename is replaced by it; no call on such a file system closes that window.
+  FileInfo info;
+  rc = fs.lstat(to, info);
+  if (rc == 0) return -EEXIST;
+  if (rc != -ENOENT) return rc;
+  return fs.rename(from, to);
 }
 
 int create_directories(FileSystem& fs, const fs::path& dir, unsigned mode) {

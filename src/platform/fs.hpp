@@ -37,7 +37,7 @@ struct FileInfo {
 
 enum class FsOp {
   Stat, Lstat, Open, Read, Write, Fsync, Close, Fchmod, Rename, Unlink, Mkdir, RemoveAll, Readlink, Realpath, Fstat,
-  RenameNoReplace, Rmdir
+  RenameNoReplace, Rmdir, Renameat2, Link
 };
 std::string_view op_name(FsOp op);
 
@@ -58,8 +58,15 @@ class FileSystem {
   virtual int fchmod(int fd, unsigned mode) = 0;
   // rename(2): replaces an existing `to` atomically.
   virtual int rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
-  // renameat2(RENAME_NOREPLACE): fails with -EEXIST when `to` exists, never replaces it.
+  // Moves `from` to `to` without ever replacing an existing `to` (-EEXIST then): renameat2 with
+  // RENAME_NOREPLACE, and where the file system does not support that flag (-EINVAL), the fallback of
+  // rename_noreplace_fallback. Both implementations run no_replace_rename over their own primitives.
   virtual int rename_noreplace(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+  // The primitives of rename_noreplace. renameat2(RENAME_NOREPLACE) itself, which some file systems
+  // (FUSE mounts without rename2 support, some network file systems) answer with -EINVAL.
+  virtual int renameat2_noreplace(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+  // link(2): a second name `to` for `from` (a link itself, not its target); -EEXIST when `to` exists.
+  virtual int link(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
   virtual int unlink(const std::filesystem::path& path) = 0;
   // rmdir(2): removes an empty folder.
   virtual int rmdir(const std::filesystem::path& path) = 0;
@@ -103,6 +110,8 @@ class FaultyFs : public FileSystem {
   int fchmod(int fd, unsigned mode) override;
   int rename(const std::filesystem::path& from, const std::filesystem::path& to) override;
   int rename_noreplace(const std::filesystem::path& from, const std::filesystem::path& to) override;
+  int renameat2_noreplace(const std::filesystem::path& from, const std::filesystem::path& to) override;
+  int link(const std::filesystem::path& from, const std::filesystem::path& to) override;
   int unlink(const std::filesystem::path& path) override;
   int rmdir(const std::filesystem::path& path) override;
   int mkdir(const std::filesystem::path& path, unsigned mode) override;
@@ -129,6 +138,14 @@ class FaultyFs : public FileSystem {
 };
 
 // ---- Helpers over a FileSystem. They answer -errno like the calls above. ----
+
+// The no-replace move over `fs`'s primitives: renameat2_noreplace, and when that answers -EINVAL,
+// rename_noreplace_fallback. Never replaces an existing `to`.
+int no_replace_rename(FileSystem& fs, const std::filesystem::path& from, const std::filesystem::path& to);
+// The move for file systems without RENAME_NOREPLACE: a hard link `to` (which fails with -EEXIST
+// rather than replace anything), then the removal of `from`; where the file system refuses links
+// (-EPERM, -EXDEV, -EOPNOTSUPP, -ENOSYS, -EMLINK), an lstat of `to` and a plain rename when it is free.
+int rename_noreplace_fallback(FileSystem& fs, const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Owns a descriptor opened through `fs` and closes it through `fs`.
 class FdGuard {

@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
+
 #include <gtest/gtest.h>
 
 #include "testing/testing.hpp"
@@ -71,6 +73,69 @@ TEST(FsHelpers, DirectoriesCopyAndRemoval) {
   EXPECT_EQ(read_text(dir / "keep/precious"), "p");
   EXPECT_EQ(fs.remove_all(dir / "a"), 0);  // missing: fine
   EXPECT_EQ(fsync_dir(fs, dir.path()), 0);
+}
+
+
+// File systems without RENAME_NOREPLACE (FUSE mounts without rename2, some network file systems)
+// answer EINVAL; the move then goes through a link, or where links are refused too, through a check and
+// a plain rename. None of the ways replaces a file that holds the name.
+TEST(NoReplaceRename, FallsBackWhereTheFlagIsNotSupported) {
+  struct Case {
+    const char* name;
+    int renameat2;  // what renameat2 answers (0: the real call)
+    int link;       // what link answers (0: the real call)
+    bool taken;     // `to` exists
+    int answer;     // -errno
+    int renames;    // plain renames made
+  };
+  const Case cases[] = {
+      {"supported", 0, 0, false, 0, 0},
+      {"supported, taken", 0, 0, true, -EEXIST, 0},
+      {"EINVAL: through a link", EINVAL, 0, false, 0, 0},
+      {"EINVAL: through a link, taken", EINVAL, 0, true, -EEXIST, 0},
+      {"EINVAL, no links (EPERM): check and rename", EINVAL, EPERM, false, 0, 1},
+      {"EINVAL, no links (EPERM), taken", EINVAL, EPERM, true, -EEXIST, 0},
+      {"EINVAL, links across devices refused (EXDEV)", EINVAL, EXDEV, false, 0, 1},
+      {"EINVAL, links not supported (EOPNOTSUPP)", EINVAL, EOPNOTSUPP, false, 0, 1},
+      {"EINVAL, link denied (EACCES): no other way", EINVAL, EACCES, false, -EACCES, 0},
+      {"another error of renameat2 stands", EACCES, 0, false, -EACCES, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    auto from = dir.write("from.pdf", "new");
+    if (c.taken) dir.write("to.pdf", "theirs");
+    FaultyFs fs;
+    if (c.renameat2) fs.fail(FsOp::Renameat2, "", c.renameat2);
+    if (c.link) fs.fail(FsOp::Link, "", c.link);
+    EXPECT_EQ(fs.rename_noreplace(from, dir / "to.pdf"), c.answer);
+    EXPECT_EQ(fs.calls(FsOp::Rename), c.renames);
+    if (c.answer == 0) {
+      EXPECT_EQ(read_text(dir / "to.pdf"), "new");
+      EXPECT_FALSE(std::filesystem::exists(from));
+    } else {
+      EXPECT_EQ(read_text(from), "new");
+      if (c.taken) EXPECT_EQ(read_text(dir / "to.pdf"), "theirs");
+      else EXPECT_FALSE(std::filesystem::exists(dir / "to.pdf"));
+    }
+  }
+}
+
+TEST(NoReplaceRename, FoldersAndASourceThatCannotBeRemoved) {
+  TempDir dir;
+  // A folder cannot be linked (EPERM from the real call): it moves by the plain rename.
+  std::filesystem::create_directories(dir / "folder/inner");
+  FaultyFs fs;
+  fs.fail(FsOp::Renameat2, "", EINVAL);
+  EXPECT_EQ(fs.rename_noreplace(dir / "folder", dir / "moved"), 0);
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "moved/inner"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "folder"));
+  // Linked, but the old name cannot be removed: the new name goes again and the error stands.
+  auto from = dir.write("from.pdf", "new");
+  fs.fail(FsOp::Unlink, "from.pdf", EACCES, 1);
+  EXPECT_EQ(fs.rename_noreplace(from, dir / "to.pdf"), -EACCES);
+  EXPECT_EQ(read_text(from), "new");
+  EXPECT_FALSE(std::filesystem::exists(dir / "to.pdf"));
 }
 
 }  // namespace

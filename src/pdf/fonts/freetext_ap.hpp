@@ -125,7 +125,9 @@ struct EmbeddedFont {
 };
 
 // Embeds the subset of the font file of `key` (one of the sixteen keys of the font table) that shows
-// `text`, found by file name in `roots` and their subfolders. Adds four objects to the document (font
+// `text`, found by file name in `roots` and their subfolders: the key's Windows font when a folder holds
+// it, else the first installed Linux face the table gives the key (IPA, IPAex or BIZ UD faces; none for
+// the office fonts). Adds four objects to the document (font
 // file, descriptor, ToUnicode map, Type0 font) and answers them; none, with the document unchanged,
 // when the key is unknown, the file missing or unreadable, embedding or subsetting forbidden, a
 // character missing from the font, the text holds no printable character, or the face has no
@@ -140,8 +142,9 @@ std::string encode_glyph_ids(const std::map<char32_t, uint16_t>& glyphs, std::st
 // "TavlendoFont": the PostScript name of a font without a usable one.
 std::string default_font_name();
 
-// For each name: whether a font folder (or one of its subfolders) holds a file of that name. Empty
-// names, names with "/", "\" or ":", "." and ".." answer false.
+// For each name: whether a font folder (or one of its subfolders) holds a file of that name; for the
+// Windows file of a key of the font table, whether the embedding would find that file or one of the
+// key's Linux faces. Empty names, names with "/", "\" or ":", "." and ".." answer false.
 std::vector<bool> font_files_present(const std::vector<std::string>& names,
                                      const std::vector<std::string>& roots = platform::default_font_roots());
 

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <span>
 
 #include "pdf/fonts/freetext_ap.hpp"
 #include "pdf/fonts/ttf_subset.hpp"
@@ -21,23 +22,56 @@ namespace tavlendo::pdf::freetext_ap {
 
 namespace {
 
-struct FontKey {
-  const char* key;
+struct FontFile {
   const char* file;
   int face;
-  bool bold;
 };
 
-constexpr FontKey kFontKeys[] = {
-    {"gothic", "msgothic.ttc", 0, false},     {"gothicBold", "msgothic.ttc", 0, true},
-    {"msgothic", "msgothic.ttc", 0, false},   {"mincho", "msmincho.ttc", 0, false},
-    {"minchoBold", "msmincho.ttc", 0, true},  {"msmincho", "msmincho.ttc", 0, false},
-    {"meiryo", "meiryo.ttc", 0, false},       {"kyokasho", "UDDigiKyokashoN-R.ttc", 0, false},
-    {"udgothic", "BIZ-UDGothicR.ttc", 1, false}, {"udmincho", "BIZ-UDMinchoM.ttc", 1, false},
-    {"yugothic", "YuGothM.ttc", 0, false},    {"yumincho", "yumin.ttf", 0, false},
-    {"hgmaru", "HGRSMP.TTF", 0, false},       {"hgsoei", "HGRSGU.TTC", 0, false},
-    {"hgkaisho", "HGRSKP.TTF", 0, false},     {"hggyosho", "HGRGY.TTC", 0, false},
+struct KeyRow {
+  const char* key;
+  bool bold;
+  std::span<const FontFile> files;
 };
+
+// Each key's files in the order they are tried: the Windows font first, then the installed Linux
+// faces that fit it best (fixed-pitch IPA faces for the fixed-pitch MS fonts, proportional ones for the
+// proportional keys). The office fonts have no stand-in: the font picker offers them only when their
+// own file is there, so another face would show a font that is not installed under its name.
+constexpr FontFile kMsGothic[] = {{"msgothic.ttc", 0}, {"ipag.ttf", 0}, {"ipaexg.ttf", 0}};
+constexpr FontFile kMsMincho[] = {{"msmincho.ttc", 0}, {"ipam.ttf", 0}, {"ipaexm.ttf", 0}};
+
+constexpr FontFile kMeiryo[] = {{"meiryo.ttc", 0}, {"ipaexg.ttf", 0}, {"ipagp.ttf", 0}};
+constexpr FontFile kKyokasho[] = {{"UDDigiKyokashoN-R.ttc", 0}, {"ipam.ttf", 0}, {"ipaexm.ttf", 0}};
+constexpr FontFile kUdGothic[] = {{"BIZ-UDGothicR.ttc", 1}, {"BIZUDPGothic-Regular.ttf", 0}, {"ipagp.ttf", 0}, {"ipaexg.ttf", 0}};
+constexpr FontFile kUdMincho[] = {{"BIZ-UDMinchoM.ttc", 1}, {"BIZUDPMincho-Regular.ttf", 0}, {"ipamp.ttf", 0}, {"ipaexm.ttf", 0}};
+constexpr FontFile kYuGothic[] = {{"YuGothM.ttc", 0}, {"ipaexg.ttf", 0}, {"ipagp.ttf", 0}};
+constexpr FontFile kYuMincho[] = {{"yumin.ttf", 0}, {"ipaexm.ttf", 0}, {"ipamp.ttf", 0}};
+constexpr FontFile kHgMaru[] = {{"HGRSMP.TTF", 0}};
+constexpr FontFile kHgSoei[] = {{"HGRSGU.TTC", 0}};
+constexpr FontFile kHgKaisho[] = {{"HGRSKP.TTF", 0}};
+constexpr FontFile kHgGyosho[] = {{"HGRGY.TTC", 0}};
+
+constexpr KeyRow kFontKeys[] = {
+    {"gothic", false, kMsGothic},     {"gothicBold", true, kMsGothic},  {"msgothic", false, kMsGothic},
+    {"mincho", false, kMsMincho},     {"minchoBold", true, kMsMincho},  {"msmincho", false, kMsMincho},
+    {"meiryo", false, kMeiryo},       {"kyokasho", false, kKyokasho},   {"udgothic", false, kUdGothic},
+    {"udmincho", false, kUdMincho},   {"yugothic", false, kYuGothic},   {"yumincho", false, kYuMincho},
+    {"hgmaru", false, kHgMaru},       {"hgsoei", false, kHgSoei},       {"hgkaisho", false, kHgKaisho},
+    {"hggyosho", false, kHgGyosho},
+};
+
+struct Found {
+  std::filesystem::path path;
+  int face;
+};
+
+// The first of the files that some font folder holds.
+std::optional<Found> find_key_file(std::span<const FontFile> files, const std::vector<std::string>& roots) {
+  for (const auto& f : files) {
+    if (auto path = platform::find_font_file(roots, f.file)) return Found{*path, f.face};
+  }
+  return std::nullopt;
+}
 
 // FreeType's library and face, released in reverse order.
 struct Face {
@@ -192,20 +226,20 @@ std::string encode_glyph_ids(const std::map<char32_t, uint16_t>& glyphs, std::st
 std::optional<EmbeddedFont> embed_system_font(QPDF& doc, std::string_view text, std::string_view key,
                                               const std::vector<std::string>& roots) {
   try {
-    const FontKey* entry = nullptr;
+    const KeyRow* entry = nullptr;
     for (const auto& k : kFontKeys) {
       if (key == k.key) entry = &k;
     }
     if (!entry) return std::nullopt;
-    auto path = platform::find_font_file(roots, entry->file);
-    if (!path) return std::nullopt;
-    auto file = read_file(*path);
+    auto found = find_key_file(entry->files, roots);
+    if (!found) return std::nullopt;
+    auto file = read_file(found->path);
     if (!file) return std::nullopt;
 
     Face f;
     if (FT_Init_FreeType(&f.library) != 0) return std::nullopt;
     if (FT_New_Memory_Face(f.library, reinterpret_cast<const FT_Byte*>(file->data()), static_cast<FT_Long>(file->size()),
-                           entry->face, &f.face) != 0) {
+                           found->face, &f.face) != 0) {
       return std::nullopt;
     }
     FT_Face face = f.face;
@@ -304,7 +338,18 @@ std::vector<bool> font_files_present(const std::vector<std::string>& names, cons
   out.reserve(names.size());
   for (const auto& name : names) {
     bool bad = name.empty() || name == "." || name == ".." || name.find_first_of("/\\:") != std::string::npos;
-    out.push_back(!bad && platform::find_font_file(roots, name).has_value());
+    if (bad) {
+      out.push_back(false);
+      continue;
+    }
+    // A file of the key table counts as present when the lookup finds it or one of its stand-ins.
+    std::span<const FontFile> files;
+    for (const auto& k : kFontKeys) {
+      if (name == k.files.front().file) files = k.files;
+    }
+    const FontFile own[] = {{name.c_str(), 0}};
+    if (files.empty()) files = own;
+    out.push_back(find_key_file(files, roots).has_value());
   }
   return out;
 }

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <iterator>
+#include <map>
+#include <sstream>
+
 #include "pdf/fonts/font_fixtures.hpp"
+#include "pdf/fonts/freetext_ap.hpp"
 #include "pdf/write/qpdf_doc.hpp"
 #include "pdf/engine/test_support.hpp"
 
@@ -173,6 +179,65 @@ TEST(TextBlock, JapaneseDrawsAndReadsBackEmbeddedAndNot) {
     auto doc = engine->open_bytes(out, std::nullopt);
     EXPECT_NE(doc.page(0).text().find(u"\u65E5\u672C\u8A9E"), std::u16string::npos) << key;
   }
+}
+
+
+// pdffonts' line for each font of the file: the name, then whether it is embedded.
+std::map<std::string, bool> fonts_with_pdffonts(const std::vector<uint8_t>& pdf) {
+  tavlendo::testing::TempDir dir;
+  auto in = dir.write("in.pdf", std::string(pdf.begin(), pdf.end()));
+  std::map<std::string, bool> out;
+  FILE* pipe = popen(("pdffonts '" + in.string() + "' 2>/dev/null").c_str(), "r");
+  if (!pipe) return out;
+  char line[512];
+  for (int n = 0; std::fgets(line, sizeof line, pipe); ++n) {
+    if (n < 2) continue;  // the heading and its rule
+    std::istringstream words(line);
+    std::vector<std::string> w{std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
+    // name type… encoding emb sub uni num gen
+    if (w.size() >= 7) out[w[0]] = w[w.size() - 5] == "yes";
+  }
+  pclose(pipe);
+  return out;
+}
+
+// The fonts the install step puts into the system's font folder, as they are: each key finds its
+// Windows font or the Linux face that stands in for it, and poppler reads the subset back.
+TEST(TextBlock, EachKeyEmbedsAnInstalledFace) {
+  struct Case {
+    const char* key;
+    const char* face;  // the PostScript name of the installed face; empty: not embedded
+  };
+  const Case cases[] = {
+      {"gothic", "IPAGothic"},      {"gothicBold", "IPAGothic"},     {"msgothic", "IPAGothic"},
+      {"mincho", "IPAMincho"},      {"minchoBold", "IPAMincho"},     {"msmincho", "IPAMincho"},
+      {"meiryo", "IPAexGothic"},    {"yugothic", "IPAexGothic"},     {"yumincho", "IPAexMincho"},
+      {"kyokasho", "IPAMincho"},    {"udgothic", "BIZUDPGothic-Regular"}, {"udmincho", "BIZUDPMincho-Regular"},
+      {"hgmaru", ""},  // an office font without its own file: no stand-in
+  };
+  const std::vector<std::string> system_fonts{"/usr/share/fonts"};
+  const std::string text = kJapanese + "\xE3\x81\x8B\xE3\x81\xAA Ab1";  // 日本語かな Ab1
+  for (const auto& c : cases) {
+    TextBlock b = block(text, 100, 40, 20);
+    b.font = c.key;
+    auto out = draw_text_block(a4(), b, system_fonts);
+    auto fonts = fonts_with_pdffonts(out);
+    ASSERT_EQ(fonts.size(), 1u) << c.key;
+    const auto& [name, embedded] = *fonts.begin();
+    if (*c.face) {
+      EXPECT_EQ(name.substr(6), std::string("+") + c.face) << c.key;
+      EXPECT_TRUE(embedded) << c.key;
+    } else {
+      EXPECT_EQ(name, "KozGoPr6N-Regular") << c.key;
+      EXPECT_FALSE(embedded) << c.key;
+    }
+    EXPECT_NE(testing::text_with_pdftotext(out).find(text), std::string::npos) << c.key;
+  }
+  EXPECT_EQ(freetext_ap::font_files_present({"msgothic.ttc", "msmincho.ttc", "meiryo.ttc", "UDDigiKyokashoN-R.ttc",
+                                             "BIZ-UDGothicR.ttc", "BIZ-UDMinchoM.ttc", "YuGothM.ttc", "yumin.ttf",
+                                             "ipaexg.ttf", "HGRSMP.TTF"},
+                                            system_fonts),
+            (std::vector<bool>{true, true, true, true, true, true, true, true, true, false}));
 }
 
 }  // namespace

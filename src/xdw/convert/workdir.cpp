@@ -134,26 +134,24 @@ Result<std::string> hash_source_file(const std::string& path) {
   return digest.hex_digest();
 }
 
-Result<bool> write_output_file(const std::string& target, const std::string& bytes) {
+Result<bool> write_output_file(const std::string& target, const std::string& bytes, platform::FileSystem& fs) {
   const std::filesystem::path path(target);
   if (path.has_parent_path()) {
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    if (ec) return io_error(ec.value());
+    if (const int rc = platform::create_directories(fs, path.parent_path()); rc != 0) return io_error(-rc);
   }
   std::string name = path.filename().string();
   if (name.empty()) name = "out.pdf";
   const std::filesystem::path temp = path.parent_path() / ("~$" + name + "." + util::new_uuid_v4() + ".tmp");
-  Fd out{::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)};
-  if (out.fd < 0) return io_error(errno);
-  int e = write_all(out.fd, bytes.data(), bytes.size());
-  if (e == 0 && ::fsync(out.fd) != 0) e = errno;
-  if (::close(out.fd) != 0 && e == 0 && errno != EINTR) e = errno;
-  out.fd = -1;
-  if (e == 0 && ::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, path.c_str(), RENAME_NOREPLACE) != 0) e = errno;
-  if (e != 0) {
-    ::unlink(temp.c_str());
-    return io_error(e);
+  const int fd = fs.open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+  if (fd < 0) return io_error(-fd);
+  platform::FdGuard out(fs, fd);
+  int rc = platform::write_all(fs, fd, bytes.data(), bytes.size());
+  if (rc == 0) rc = fs.fsync(fd);
+  if (const int closed = out.reset(); rc == 0 && closed != -EINTR) rc = closed;
+  if (rc == 0) rc = fs.rename_noreplace(temp, path);
+  if (rc != 0) {
+    fs.unlink(temp);
+    return io_error(-rc);
   }
   return true;
 }

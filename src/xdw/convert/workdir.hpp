@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/env.hpp"
+#include "platform/fs.hpp"
 #include "xdw/api/calls.hpp"
 #include "xdw/pdfgen/annotations.hpp"
 #include "xdw/xdw_error.hpp"
@@ -49,8 +50,9 @@ Result<std::string> hash_source_file(const std::string& path);
 // Writes `bytes` to `target` through "~${name}.{uuid}.tmp" beside it (created exclusively, links not
 // followed, synced), then moves it into place without replacing anything: a target that appeared
 // meanwhile fails with Io "File exists (os error 17)" and the temporary file is removed. Missing parent
-// folders are created.
-Result<bool> write_output_file(const std::string& target, const std::string& bytes);
+// folders are created. Every call goes through `fs`.
+Result<bool> write_output_file(const std::string& target, const std::string& bytes,
+                               platform::FileSystem& fs = platform::real_fs());
 
 // The name of a page file in the work folder: "page{n}.pdf", "page{n}.jpg", "page{n}_annots.bmp".
 std::filesystem::path page_file(const std::filesystem::path& folder, uint64_t page, std::string_view suffix);

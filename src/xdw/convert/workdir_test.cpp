@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "testing/testing.hpp"
 
 namespace tavlendo::xdw::convert {
@@ -104,6 +106,34 @@ TEST(XdwWorkCopy, OnlyRegularFilesAreCopied) {
   auto missing = copy_source_to_workdir((temp.path() / "none.xdw").string(), temp.path() / "other");
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error(), XdwError::io("No such file or directory (os error 2)"));
+}
+
+
+// The finished PDF reaches its name on file systems without no-replace renames (EINVAL), with links and
+// without them, and a file that holds the name is never replaced.
+TEST(XdwOutput, WrittenWithoutNoReplaceRenamesAndNeverOverAFile) {
+  struct Mount {
+    const char* name;
+    int renameat2, link;
+  };
+  for (Mount mount : {Mount{"", 0, 0}, Mount{"no rename2", EINVAL, 0}, Mount{"no rename2, no links", EINVAL, EPERM}}) {
+    SCOPED_TRACE(mount.name);
+    testing::TempDir temp;
+    platform::FaultyFs faulty;
+    if (mount.renameat2) faulty.fail(platform::FsOp::Renameat2, "", mount.renameat2);
+    if (mount.link) faulty.fail(platform::FsOp::Link, "", mount.link);
+    const fs::path out = temp.path() / "new" / "out.pdf";
+    auto written = write_output_file(out.string(), "%PDF-1.7 new", faulty);
+    ASSERT_TRUE(written.ok()) << written.error().text();
+    EXPECT_EQ(testing::read_text(out), "%PDF-1.7 new");
+    auto again = write_output_file(out.string(), "%PDF-1.7 second", faulty);
+    ASSERT_FALSE(again.ok());
+    EXPECT_EQ(again.error(), XdwError::io("File exists (os error 17)"));
+    EXPECT_EQ(testing::read_text(out), "%PDF-1.7 new");
+    size_t entries = 0;
+    for (const auto& e : fs::directory_iterator(out.parent_path())) entries += e.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(entries, 1u) << "no temporary file left";
+  }
 }
 
 }  // namespace
