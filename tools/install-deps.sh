@@ -10,6 +10,8 @@ PACKAGES=(
   # back end libraries
   libspdlog-dev libfmt-dev nlohmann-json3-dev libsqlite3-dev libssl-dev uuid-dev libicu-dev
   libqpdf-dev qpdf zlib1g-dev libfreetype-dev libjpeg62-turbo-dev
+  # web addresses: libcurl's URL parser, IDNA host names
+  libcurl4-openssl-dev libidn2-dev
   # image decoding (its HEIF and ImageMagick modules come with it)
   libvips-dev
   # PDF engine build (wasm -> C)

@@ -1,8 +1,13 @@
 #include "commands/small.hpp"
 
+#include <curl/curl.h>
+#include <idn2.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <memory>
+#include <vector>
 
 #include "commands/validate.hpp"
 #include "error/error.hpp"
@@ -135,17 +140,109 @@ namespace {
 AppError not_a_url() { return AppError::general("Webページのアドレスではありません"); }
 AppError not_web() { return AppError::general("http・https のWebページだけ開けます"); }
 
-void percent_encode_into(std::string& out, std::string_view part, std::string_view also) {
+struct UrlFree {
+  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+  void operator()(char* text) const { curl_free(text); }
+};
+using UrlHandle = std::unique_ptr<CURLU, UrlFree>;
+using CurlText = std::unique_ptr<char, UrlFree>;
+
+std::string url_part(CURLU* url, CURLUPart part, unsigned flags = 0) {
+  char* raw = nullptr;
+  if (curl_url_get(url, part, &raw, flags) != CURLUE_OK || !raw) return {};
+  return CurlText(raw).get();
+}
+
+// The scheme as the text writes it, lower-cased; refuses a text that has none.
+std::string scheme_of(std::string_view url) {
+  size_t colon = url.find(':');
+  if (colon == std::string_view::npos || colon == 0) throw not_a_url();
+  std::string scheme;
+  for (size_t i = 0; i < colon; ++i) {
+    char c = url[i];
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+              (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
+    if (!ok) throw not_a_url();
+    scheme.push_back((c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c);
+  }
+  return scheme;
+}
+
+// libcurl parses by RFC 3986, which the browser that finally opens the address does not: it reads
+// web addresses the WHATWG way. Where the two would read a text differently, the text is refused, so
+// that the address opened is never another than the one the link names. Before the parser sees it:
+// controls inside the text (WHATWG drops tabs and line breaks) and backslashes before the query
+// (WHATWG reads them as "/") are refused; the characters WHATWG percent-encodes in every part (space,
+// quotes, angle brackets, non-ASCII bytes) are encoded the same way, since libcurl's own encoding
+// turns a space in the query into "+". A percent-encoded host comes back decoded, as WHATWG reads it.
+std::string encode_for_parser(std::string_view url) {
   static const char* hex = "0123456789ABCDEF";
-  for (char ch : part) {
+  std::string out;
+  bool before_query = true;
+  for (char ch : url) {
     unsigned char c = static_cast<unsigned char>(ch);
-    if (c <= 0x20 || c >= 0x7F || also.find(ch) != std::string_view::npos) {
+    if (c < 0x20 || c == 0x7F) throw not_a_url();
+    if (ch == '?' || ch == '#') before_query = false;
+    if (ch == '\\' && before_query) throw not_a_url();
+    if (c == ' ' || c == '"' || c == '<' || c == '>' || c >= 0x80) {
       out += '%';
       out += hex[c >> 4];
       out += hex[c & 15];
     } else {
       out += ch;
     }
+  }
+  return out;
+}
+
+bool all_of_digits(std::string_view text, bool hexadecimal) {
+  return std::all_of(text.begin(), text.end(), [hexadecimal](char c) {
+    return (c >= '0' && c <= '9') || (hexadecimal && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+  });
+}
+
+// WHATWG reads a host whose last label is a number as an IPv4 address, with its own rules for
+// shorthand, octal and hexadecimal parts; libcurl rewrites the forms both agree on to four decimal
+// parts and leaves the others as names. So such a host passes only as four decimal parts.
+bool numeric_host_agrees(std::string_view host) {
+  std::vector<std::string_view> labels;
+  for (size_t from = 0;;) {
+    size_t dot = host.find('.', from);
+    labels.push_back(host.substr(from, dot == std::string_view::npos ? std::string_view::npos : dot - from));
+    if (dot == std::string_view::npos) break;
+    from = dot + 1;
+  }
+  std::string_view last = labels.back();
+  if (last.empty() && labels.size() > 1) last = labels[labels.size() - 2];
+  bool numeric = (!last.empty() && all_of_digits(last, false)) ||
+                 (last.size() >= 2 && last[0] == '0' && (last[1] == 'x' || last[1] == 'X') && all_of_digits(last.substr(2), true));
+  if (!numeric) return true;
+  if (labels.size() != 4) return false;
+  return std::all_of(labels.begin(), labels.end(), [](std::string_view part) {
+    return !part.empty() && part.size() <= 3 && all_of_digits(part, false) && (part.size() == 1 || part[0] != '0') &&
+           std::stoi(std::string(part)) <= 255;
+  });
+}
+
+// WHATWG also removes the dot segments written as "%2e"; libcurl keeps them as names.
+bool has_encoded_dot_segment(std::string_view path) {
+  for (size_t from = 0;;) {
+    size_t slash = path.find('/', from);
+    std::string_view segment = path.substr(from, slash == std::string_view::npos ? std::string_view::npos : slash - from);
+    std::string dots;
+    bool encoded = false;
+    for (size_t i = 0; i < segment.size(); ++i) {
+      if (segment[i] == '%' && i + 2 < segment.size() && segment[i + 1] == '2' && (segment[i + 2] | 0x20) == 'e') {
+        dots += '.';
+        encoded = true;
+        i += 2;
+      } else {
+        dots += segment[i];
+      }
+    }
+    if (encoded && (dots == "." || dots == "..")) return true;
+    if (slash == std::string_view::npos) return false;
+    from = slash + 1;
   }
 }
 
@@ -156,79 +253,32 @@ std::string normalize_web_url(std::string_view url) {
   while (!url.empty() && blank(url.front())) url.remove_prefix(1);
   while (!url.empty() && blank(url.back())) url.remove_suffix(1);
 
-  size_t colon = url.find(':');
-  if (colon == std::string_view::npos || colon == 0) throw not_a_url();
-  std::string scheme;
-  for (size_t i = 0; i < colon; ++i) {
-    char c = url[i];
-    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (i > 0 && ((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'));
-    if (!ok) throw not_a_url();
-    scheme.push_back((c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c);
-  }
+  std::string scheme = scheme_of(url);
   if (scheme != "http" && scheme != "https") throw not_web();
 
-  std::string_view rest = url.substr(colon + 1);
-  while (!rest.empty() && (rest.front() == '/' || rest.front() == '\\')) rest.remove_prefix(1);
-  size_t authority_end = rest.find_first_of("/\\?#");
-  std::string_view authority = rest.substr(0, authority_end);
-  rest = authority_end == std::string_view::npos ? std::string_view() : rest.substr(authority_end);
+  UrlHandle parsed(curl_url());
+  if (!parsed) throw std::bad_alloc();
+  if (curl_url_set(parsed.get(), CURLUPART_URL, encode_for_parser(url).c_str(), 0) != CURLUE_OK) throw not_a_url();
+  if (!url_part(parsed.get(), CURLUPART_ZONEID).empty()) throw not_a_url();
 
-  std::string_view userinfo;
-  if (size_t at = authority.rfind('@'); at != std::string_view::npos) {
-    userinfo = authority.substr(0, at);
-    authority.remove_prefix(at + 1);
+  // Host names go through IDNA as WHATWG has them (UTS #46, non-transitional): lower case, full-width
+  // letters folded, international names in punycode.
+  std::string host = url_part(parsed.get(), CURLUPART_HOST);
+  if (host.empty()) throw not_web();
+  if (host.front() != '[') {
+    char* ascii = nullptr;
+    int rc = idn2_to_ascii_8z(host.c_str(), &ascii, IDN2_NFC_INPUT | IDN2_NONTRANSITIONAL);
+    std::unique_ptr<char, decltype(&idn2_free)> owned(ascii, &idn2_free);
+    if (rc != IDN2_OK || !ascii) throw not_a_url();
+    host = ascii;
+    if (!numeric_host_agrees(host)) throw not_a_url();
+    if (curl_url_set(parsed.get(), CURLUPART_HOST, host.c_str(), 0) != CURLUE_OK) throw not_a_url();
   }
-  std::string_view host = authority, port;
-  size_t port_colon = authority.rfind(':');
-  if (port_colon != std::string_view::npos && authority.find(']', port_colon) == std::string_view::npos) {
-    host = authority.substr(0, port_colon);
-    port = authority.substr(port_colon + 1);
-  }
-  if (host.empty()) throw not_a_url();
-  std::string lower_host;
-  bool bracketed = host.front() == '[' && host.back() == ']';
-  for (char c : host) {
-    if (!bracketed && std::string_view(" #%/:<>?@[\\]^|").find(c) != std::string_view::npos) throw not_a_url();
-    if (static_cast<unsigned char>(c) < 0x21) throw not_a_url();
-    lower_host.push_back((c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c);
-  }
-  std::string port_text;
-  if (!port.empty()) {
-    if (port.size() > 5 || !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-      throw not_a_url();
-    }
-    unsigned value = static_cast<unsigned>(std::stoul(std::string(port)));
-    if (value > 65535) throw not_a_url();
-    if (!((scheme == "http" && value == 80) || (scheme == "https" && value == 443))) port_text = std::to_string(value);
-  }
+  if (has_encoded_dot_segment(url_part(parsed.get(), CURLUPART_PATH))) throw not_a_url();
 
-  std::string out = scheme + "://";
-  if (!userinfo.empty()) {
-    percent_encode_into(out, userinfo, "\"#<>?`{}/:;=@[\\]^|");
-    out += '@';
-  }
-  out += lower_host;
-  if (!port_text.empty()) out += ":" + port_text;
-
-  size_t query_at = rest.find_first_of("?#");
-  std::string path(rest.substr(0, query_at));
-  std::replace(path.begin(), path.end(), '\\', '/');
-  if (path.empty()) path = "/";
-  percent_encode_into(out, path, "\"<>`{}");
-  if (query_at != std::string_view::npos) {
-    std::string_view tail = rest.substr(query_at);
-    size_t hash = tail.find('#');
-    std::string_view query = tail.front() == '?' ? tail.substr(0, hash) : std::string_view();
-    if (!query.empty()) {
-      out += '?';
-      percent_encode_into(out, query.substr(1), "\"#<>'");
-    }
-    if (hash != std::string_view::npos) {
-      out += '#';
-      percent_encode_into(out, tail.substr(hash + 1), "\"<>`");
-    }
-  }
-  return out;
+  std::string normalized = url_part(parsed.get(), CURLUPART_URL, CURLU_NO_DEFAULT_PORT);
+  if (normalized.empty()) throw not_a_url();
+  return normalized;
 }
 
 void open_web_link(platform::Opener& opener, std::string_view url) {

@@ -29,9 +29,13 @@ std::string read_settings_file(std::string_view path);
 // Writes a ".json" settings file, UTF-8 without a byte-order mark.
 void write_settings_file(std::string_view path, std::string_view contents);
 
-// Normalises an absolute http or https address (lower-case scheme and host, default port dropped, "/"
-// for an empty path). Throws the General errors "Webページのアドレスではありません" (not a URL) or
-// "http・https のWebページだけ開けます" (another scheme, or no host).
+// Normalises an absolute http or https address with libcurl's URL parser: lower-case scheme and host,
+// international host names in punycode (IDNA through libidn2), percent-encoded hosts decoded, dot
+// segments removed, default port dropped, "/" for an empty path. A text that a browser would read as
+// another address (backslashes before the query, a scheme without "//", controls inside, numeric hosts
+// not written as four decimal parts, "%2e" dot segments, IPv6 zones) is refused. Throws the General
+// errors "Webページのアドレスではありません" (not a URL, or read otherwise by a browser) or
+// "http・https のWebページだけ開けます" (another scheme).
 std::string normalize_web_url(std::string_view url);
 // Opens the normalised address with the opener; an opener failure is a General error with its message.
 void open_web_link(platform::Opener& opener, std::string_view url);

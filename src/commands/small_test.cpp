@@ -1,9 +1,11 @@
 #include "commands/small.hpp"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "error/error.hpp"
 #include "locale/locale.hpp"
@@ -121,34 +123,25 @@ TEST(SettingsAndReports, WrittenWholeAndCheckedOnRead) {
   }
 }
 
+// The cases are shared with the front end's tests (test-data/web-links.json), which check them
+// against the browser's own reading of each text.
 TEST(WebLinks, NormalisedAndRestrictedToTheWeb) {
-  struct Case {
-    const char* in;
-    const char* out;  // normalised, or the error text
-  } cases[] = {
-      {"  HTTPS://Example.COM  ", "https://example.com/"},
-      {"http://example.com:80/a b?q=1 2#f", "http://example.com/a%20b?q=1%202#f"},
-      {"https://example.com:8443/x", "https://example.com:8443/x"},
-      {"https://user@example.com", "https://user@example.com/"},
-      {"mailto:a@example.com", "http・https のWebページだけ開けます"},
-      {"file:///etc/passwd", "http・https のWebページだけ開けます"},
-      {"ftp://example.com/", "http・https のWebページだけ開けます"},
-      {"javascript:alert(1)", "http・https のWebページだけ開けます"},
-      {"not a url", "Webページのアドレスではありません"},
-      {"", "Webページのアドレスではありません"},
-      {"https://", "Webページのアドレスではありません"},
-      {"https://exa mple.com/", "Webページのアドレスではありません"},
-      {"https://example.com:99999/", "Webページのアドレスではありません"},
-  };
-  for (const auto& c : cases) {
+  std::ifstream in(std::filesystem::path(TAVLENDO_SOURCE_DIR) / "test-data" / "web-links.json");
+  const auto table = nlohmann::json::parse(in);
+  ASSERT_GT(table.at("cases").size(), 30u);
+  for (const auto& c : table.at("cases")) {
+    const std::string input = c.at("in");
+    const std::string expected = c.contains("out") ? c.at("out") : c.at("error");
     std::string got;
     try {
-      got = normalize_web_url(c.in);
+      got = normalize_web_url(input);
     } catch (const AppError& e) {
       got = e.fmt();
       EXPECT_EQ(e.message_key(), "native.error.general");
     }
-    EXPECT_EQ(got, c.out) << c.in;
+    EXPECT_EQ(got, expected) << input;
+    // What the front end sends is already normalised: it passes unchanged.
+    if (c.contains("out") && !c.contains("whatwg")) EXPECT_EQ(normalize_web_url(expected), expected) << input;
   }
   platform::FakeOpener opener;
   open_web_link(opener, "HTTPS://Example.com");

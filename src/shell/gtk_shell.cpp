@@ -15,6 +15,7 @@
 #include "lib/dispatch.hpp"
 #include "paths/paths.hpp"
 #include "shell/assets.hpp"
+#include "shell/gdk_backend.hpp"
 #include "shell/ipc_policy.hpp"
 #include "shell/opener_linux.hpp"
 #include "shell/single_instance.hpp"
@@ -846,6 +847,14 @@ int GtkShell::run() {
 }
 
 int run_shell(ShellOptions options) {
+  // Before GTK opens its display: in a Wayland session with XWayland, take X11 (see gdk_backend.hpp).
+  auto variable = [](const char* name) -> std::optional<std::string> {
+    const char* value = g_getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+  };
+  if (auto backends = preferred_gdk_backends({variable("WAYLAND_DISPLAY"), variable("DISPLAY"), variable("GDK_BACKEND")})) {
+    gdk_set_allowed_backends(std::string(*backends).c_str());
+  }
   GtkShell shell(std::move(options));
   return shell.run();
 }

@@ -2,7 +2,8 @@
 // geometry, and creating, placing and showing document windows. GDK counts in logical pixels with one
 // integer scale per monitor; the program counts in physical pixels, so every value is converted here.
 // Under Wayland there is no global pointer position and windows cannot be placed: the cursor query fails
-// and positions are ignored by the compositor.
+// and positions are ignored by the compositor. That is why a Wayland session with XWayland runs the
+// shell on X11 (gdk_backend.hpp); this is what remains where there is no XWayland.
 #include <gtk/gtk.h>
 
 #include <cmath>
