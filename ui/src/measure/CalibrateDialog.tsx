@@ -4,7 +4,7 @@ import "./measure.css";
 import { useId, useState } from "react";
 import { useT } from "../i18n/i18n";
 import { dialogKeys } from "./dialogKeys";
-import { calibrationScale } from "./calibration";
+import { calibrationError, calibrationScale } from "./calibration";
 import type { LengthUnit, MeasureScale } from "./values";
 
 export interface CalibrateDialogProps {
@@ -19,11 +19,12 @@ export function CalibrateDialog({ pageIndex, lengthPt, unit, onConfirm, onCancel
   const t = useT();
   const id = useId();
   const [text, setText] = useState("");
-  const [invalid, setInvalid] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const invalid = error !== null;
   const confirm = () => {
     const scale = calibrationScale(text, unit, lengthPt);
     if (scale) onConfirm(scale);
-    else setInvalid(true);
+    else setError(calibrationError(text));
   };
   const onKeyDown = dialogKeys(confirm, onCancel);
 
@@ -43,13 +44,13 @@ export function CalibrateDialog({ pageIndex, lengthPt, unit, onConfirm, onCancel
             aria-describedby={invalid ? `${id}-error` : undefined}
             onChange={(e) => {
               setText(e.target.value);
-              setInvalid(false);
+              setError(null);
             }}
           />
         </label>
         {invalid && (
           <p id={`${id}-error`} className="tv-measure-error" role="alert">
-            {t("company038.invalidLength")}
+            {error && t(error)}
           </p>
         )}
         <div className="tv-dialog-buttons">
