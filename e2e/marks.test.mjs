@@ -4,6 +4,7 @@
 import assert from "node:assert/strict";
 import { execFileSync, spawn } from "node:child_process";
 import fs from "node:fs";
+import os from "node:os";
 import path from "node:path";
 import { after, describe, test } from "node:test";
 import { launch, tempDir } from "./lib/app.mjs";
@@ -98,6 +99,41 @@ function redAround(image, cx, cy, half) {
 const near = (a, b, tolerance, what) => assert.ok(Math.abs(a - b) <= tolerance, `${what}: ${a} is not within ${tolerance} of ${b}`);
 
 describe("stamps", () => {
+  test("without USER the user is the account's name; the stamp menu opens under its button", async () => {
+    const home = tempDir("stamps-user");
+    const file = writeTextPdf(path.join(home, "user.pdf"), [["Who stamps"]]);
+    // A desktop session need not export USER: the password database names the person.
+    const app = await launch({ home, env: { LANGUAGE: "en_US", USER: undefined } });
+    try {
+      const account = os.userInfo().username;
+      const id = await openDoc(app, file);
+      await annotateMode(app);
+      for (const size of [{ width: 1366, height: 768 }, { width: 1600, height: 900 }]) {
+        await app.setWindowRect(size);
+        await (await app.findElement('[data-testid="stamp-menu-button"]')).click();
+        await app.findElement('[data-testid="stamp-menu"]');
+        await waitFor(app, `document.querySelector('[data-testid="date-stamp-hint"]').textContent.includes(${JSON.stringify(`“${account}”`)})`, 10000, "the hint with the account's name");
+        const place = await app.execute(`const b = document.querySelector('[data-testid="stamp-menu-button"]').getBoundingClientRect();
+          const m = document.querySelector('[data-testid="stamp-menu"]').getBoundingClientRect();
+          return { button: { left: b.left, right: b.right, bottom: b.bottom }, menu: { left: m.left, right: m.right, top: m.top }, width: window.innerWidth };`);
+        await saveScreenshot(app, `stamp-menu-under-button-${size.width}.png`);
+        assert.ok(place.menu.top >= place.button.bottom && place.menu.top - place.button.bottom <= 10, `the menu starts just below the button: ${JSON.stringify(place)}`);
+        // Its left edge under the button's, unless the window's right edge pushes it in.
+        const fits = place.button.left + (place.menu.right - place.menu.left) <= place.width - 8;
+        if (fits) assert.ok(Math.abs(place.menu.left - place.button.left) <= 1, `the menu under its button: ${JSON.stringify(place)}`);
+        else assert.ok(place.menu.left <= place.button.left && place.menu.right >= place.button.right, `the menu still spans its button: ${JSON.stringify(place)}`);
+        await app.pressKeys(["\uE00C"]);
+        await waitFor(app, `!document.querySelector('[data-testid="stamp-menu"]')`, 10000, "the menu closed");
+      }
+      // The author of what the person adds is the person.
+      await app.execute(`window.__tvMarks.addSquare(arguments[0], 0, 100, 100, 50, 30)`, id);
+      await waitFor(app, `window.__tvMarks.list(${JSON.stringify(id)}).length === 1`, 10000, "the square");
+      assert.equal((await app.execute(`return window.__tvMarks.list(arguments[0])[0].author`, id)), account);
+    } finally {
+      await app.stop();
+    }
+  });
+
   test("a date seal and a box stamp placed, saved, and drawn red where they were put", async () => {
     const home = tempDir("stamps");
     const file = writeTextPdf(path.join(home, "stamps.pdf"), [["Stamp me", "second line"]]);

@@ -128,6 +128,10 @@ describe("measure bar", () => {
       await waitFor(app, `${q('[data-testid="measure-bar"]')}.dataset.tool === "measureCalibrate" && !${q('[data-testid="measure-width"]')}`, 10000, "calibrating");
       await measureLine(app, id, LINES.calibration);
       await waitFor(app, q('[data-testid="calibrate-dialog"]'), 10000, "the calibration dialog");
+      // The dialog keeps clear of the line just drawn.
+      const lineY = onPage(await settledPage(app, id), [LINES.calibration[0], LINES.calibration[2]])[1];
+      const dialogBox = await app.execute(`const r = ${q('[data-testid="calibrate-dialog"]')}.getBoundingClientRect(); return { top: r.top, bottom: r.bottom }`);
+      assert.ok(lineY < dialogBox.top || lineY > dialogBox.bottom, `the line at y ${lineY} is clear of the dialog ${JSON.stringify(dialogBox)}`);
       assert.equal(await textOf(app, '[data-testid="calibrate-dialog"] .tv-dialog-message'), "Enter the real length of the line measured on page 1");
       await typeInto(app, '[data-testid="calibrate-dialog"] input', "six metres");
       await click(app, '[data-testid="calibrate-dialog"] .tv-button-primary');

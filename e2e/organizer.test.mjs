@@ -9,7 +9,7 @@ import { describe, test } from "node:test";
 import { launch, tempDir } from "./lib/app.mjs";
 import { pageCount, pageTexts, saveScreenshot } from "./lib/pages.mjs";
 import { answerDialogs, clickDialogButton, ctrlKey, documents, invoke, openThroughDialog, waitFor, waitForPage, waitForToast } from "./lib/documents.mjs";
-import { solidPng } from "./lib/png.mjs";
+import { decodePng, solidPng } from "./lib/png.mjs";
 import { writeTextPdf } from "./lib/text_pdf.mjs";
 
 const EN = { LANGUAGE: "en_US" };
@@ -265,3 +265,115 @@ describe("the page organizer", () => {
     }
   });
 });
+
+// The share of dark pixels' centre in an RGBA(or RGB) image, as fractions of its width and height.
+function inkCentre({ width, height, channels, pixels }) {
+  let sx = 0, sy = 0, n = 0;
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) {
+      const i = (y * width + x) * channels;
+      if (pixels[i] + pixels[i + 1] + pixels[i + 2] < 600) {
+        sx += x;
+        sy += y;
+        n++;
+      }
+    }
+  }
+  return { width, height, x: sx / n / width, y: sy / n / height, ink: n };
+}
+
+// The picture of a grid cell as the page drew it, read back through a canvas.
+const cellPicture = (app, index) => app.execute(`
+  const img = document.querySelectorAll('[data-testid="organizer-cell"]')[${index}]?.querySelector('.tv-organizer-picture img');
+  if (!img || !img.complete || !img.naturalWidth) return null;
+  const canvas = document.createElement("canvas");
+  canvas.width = img.naturalWidth;
+  canvas.height = img.naturalHeight;
+  const ctx = canvas.getContext("2d");
+  ctx.drawImage(img, 0, 0);
+  return { width: canvas.width, height: canvas.height, channels: 4, pixels: Array.from(ctx.getImageData(0, 0, canvas.width, canvas.height).data) };`);
+
+// Whether the pages toolbar is one row that holds all its controls inside the window.
+const toolbarRow = (app) => app.execute(`
+  const bar = document.querySelector('.tv-organizer-bar');
+  const box = bar.getBoundingClientRect();
+  const parts = [...bar.children].map((c) => ({ name: c.dataset.testid || c.className, r: c.getBoundingClientRect() }));
+  return {
+    barHeight: box.height,
+    overflow: bar.scrollWidth - bar.clientWidth,
+    inside: parts.filter((p) => p.r.width > 0).every((p) => p.r.top >= box.top - 1 && p.r.bottom <= box.bottom + 1 && p.r.right <= window.innerWidth),
+    tallest: Math.max(...parts.map((p) => p.r.height)),
+    viewport: window.innerWidth,
+  };`);
+
+describe("the page grid", () => {
+  test("a page turned by the organizer shows turned in the grid, as pdftoppm draws the saved file", async () => {
+    const home = tempDir("organizer-rotate");
+    const doc = writeTextPdf(path.join(home, "turn.pdf"), [["Alpha page"], ["Bravo page"], ["Charlie page", "second line", "third line"]]);
+    const app = await launch({ home, env: EN });
+    try {
+      await app.setWindowRect({ width: 1366, height: 768 });
+      await openThroughDialog(app, [doc]);
+      await waitForPage(app);
+      await enterPages(app, 3);
+      await clickCell(app, 2);
+      await (await app.findElement('[data-testid="organizer-rotate-right"]')).click();
+      await waitFor(app, `document.querySelectorAll('[data-testid="organizer-cell"]')[2].dataset.rotate === "90"`, 10000, "the pending turn");
+      await (await app.findElement('[data-testid="organizer-done"]')).click();
+      await waitFor(app, `window.__tvDocuments().docs[0].dirty && window.__tvDocuments().docs[0].processing === 0 && document.querySelector('[data-testid="mode-view"]').getAttribute("aria-pressed") === "true"`, 30000, "the applied document");
+      await waitForPage(app);
+      await ctrlKey(app, "s");
+      await waitFor(app, `!window.__tvDocuments().docs[0].dirty`, 60000, "saved");
+
+      // Back in the grid the page's own /Rotate is what turns it.
+      await enterPages(app, 3);
+      assert.equal((await cells(app))[2].rotate, 0);
+      const shown = inkCentre(await pollPicture(app, 2));
+      const prefix = path.join(home, "turned");
+      execFileSync("pdftoppm", ["-r", "36", "-f", "3", "-l", "3", "-singlefile", "-png", doc, prefix]);
+      const drawn = inkCentre(decodePng(fs.readFileSync(`${prefix}.png`)));
+      await saveScreenshot(app, "organizer-turned-page.png");
+      assert.ok(drawn.width > drawn.height, "pdftoppm draws the saved page landscape");
+      assert.ok(shown.width > shown.height, `the grid's picture is landscape too (${shown.width} × ${shown.height})`);
+      assert.ok(shown.ink > 0 && drawn.ink > 0);
+      assert.ok(Math.abs(shown.x - drawn.x) < 0.08 && Math.abs(shown.y - drawn.y) < 0.08, `ink centre in the grid ${JSON.stringify(shown)}, in the file ${JSON.stringify(drawn)}`);
+    } finally {
+      await app.stop();
+    }
+  });
+
+  for (const [language, code] of [["ja", "ja_JP"], ["en", "en_US"], ["mn", "mn_MN"]]) {
+    test(`the pages toolbar is one row at 1366 × 768 with a change pending (${language})`, async () => {
+      const home = tempDir(`organizer-bar-${language}`);
+      const doc = writeTextPdf(path.join(home, "bar.pdf"), [["Alpha page"], ["Bravo page"]]);
+      const app = await launch({ home, env: { LANGUAGE: code } });
+      try {
+        await app.setWindowRect({ width: 1366, height: 768 });
+        await openThroughDialog(app, [doc]);
+        await waitForPage(app);
+        await enterPages(app, 2);
+        await clickCell(app, 1);
+        await app.pressKeys(["r"]);
+        await waitFor(app, `document.querySelector('[data-testid="organizer"]').dataset.pending === "true"`, 10000, "a change pending");
+        await waitFor(app, `document.querySelector('[data-testid="organizer-undo"]')`, 10000, "the undo button");
+        await saveScreenshot(app, `organizer-toolbar-1366-${language}.png`);
+        const row = await toolbarRow(app);
+        assert.ok(row.viewport >= 1300, `the window is about 1366 px wide (${row.viewport})`);
+        assert.equal(row.overflow, 0, "nothing runs past the bar");
+        assert.ok(row.inside, "every control sits inside the bar's one row");
+        assert.ok(row.tallest <= row.barHeight, `no control wraps to a second line (${JSON.stringify(row)})`);
+      } finally {
+        await app.stop();
+      }
+    });
+  }
+});
+
+async function pollPicture(app, index) {
+  for (let i = 0; i < 200; i++) {
+    const picture = await cellPicture(app, index);
+    if (picture) return picture;
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  throw new Error("the grid cell's picture never came");
+}

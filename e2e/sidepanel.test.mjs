@@ -6,6 +6,7 @@
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import fs from "node:fs";
+import os from "node:os";
 import path from "node:path";
 import { describe, test } from "node:test";
 import { launch, tempDir } from "./lib/app.mjs";
@@ -178,7 +179,8 @@ describe("the side panel", () => {
         "Note・1 p.ItoNote low on the page",
         "Rectangle・1 p.SatoSquare at the top",
         "Rectangle・2 p.SatoSecond page square",
-        "Highlight・3 p.Tavlendo",
+        // Added in the window: its author is the person running the program.
+        `Highlight・3 p.${process.env.USER || os.userInfo().username}`,
         "Sticky tag・4 p.KatoFourth tag",
         "Sticky tag・4 p.KatoThird tag",
         "Sticky tag・4 p.Kato",

@@ -6,7 +6,7 @@ import path from "node:path";
 import { describe, test } from "node:test";
 import { launch, tempDir } from "./lib/app.mjs";
 import { saveScreenshot } from "./lib/pages.mjs";
-import { ctrlKey, documents, openThroughDialog, selectLine, waitFor, waitForPage, waitForToast } from "./lib/documents.mjs";
+import { ctrlKey, documents, invoke, openThroughDialog, selectLine, waitFor, waitForPage, waitForToast } from "./lib/documents.mjs";
 import { writeTextPdf } from "./lib/text_pdf.mjs";
 
 const EN = { LANGUAGE: "en_US" };
@@ -35,6 +35,20 @@ describe("editing a line of text", () => {
       const id = await waitForPage(app);
       const selected = await openEditor(app, id);
       assert.match(selected, /Hello Tavlendo/);
+      // The font list is the palette's picker: faces in groups, office faces only when installed
+      // (whichever they are on this machine).
+      const office = { "HGRSMP.TTF": "hgmaru", "HGRSGU.TTC": "hgsoei", "HGRSKP.TTF": "hgkaisho", "HGRGY.TTC": "hggyosho" };
+      const presentFiles = await invoke(app, "fonts_present", { files: Object.keys(office) });
+      assert.ok(Array.isArray(presentFiles.v), `fonts_present answered ${JSON.stringify(presentFiles)}`);
+      const installed = Object.values(office).filter((_, i) => presentFiles.v[i] === true);
+      await waitFor(app, `document.querySelector('[data-testid="text-edit-font"] optgroup')`, 10000, "the grouped font picker");
+      const groups = await app.execute(`return [...document.querySelectorAll('[data-testid="text-edit-font"] optgroup')].map((g) => ({ label: g.label, keys: [...g.querySelectorAll('option')].map((o) => o.value) }))`);
+      assert.deepEqual(groups.map((g) => g.label), installed.length ? ["Basic", "Japanese fonts", "Office"] : ["Basic", "Japanese fonts"]);
+      assert.deepEqual(groups[0].keys, ["gothic", "gothicBold", "mincho", "minchoBold"]);
+      assert.equal(groups[1].keys.length, 8);
+      const listedOffice = groups.slice(2).flatMap((g) => g.keys);
+      assert.deepEqual(listedOffice, installed, "office faces listed exactly when installed");
+      assert.equal(await app.execute(`return document.querySelector('[data-testid="text-edit-font"]').value`), "gothic");
       // The size field starts at 12; the button offers the original 24 pt.
       const original = await app.findElement('[data-testid="text-edit-original-size"]');
       assert.match(await original.text(), /24pt/);

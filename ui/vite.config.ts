@@ -46,5 +46,8 @@ export default defineConfig({
     include: ["src/**/*.test.{ts,tsx}"],
     setupFiles: ["src/testing/setup.ts"],
     restoreMocks: true,
+    // Style sheets read as text (`?raw`) keep their text, so tests can check the rules the page loads;
+    // imported for their effect they stay empty, as before.
+    css: { include: [/\.css\?raw$/] },
   },
 });

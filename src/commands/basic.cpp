@@ -2,17 +2,23 @@
 
 #include "commands/wire.hpp"
 #include "ocr/recognizer.hpp"
-#include "platform/env.hpp"
+#include "platform/account.hpp"
 #include "util/text.hpp"
 
 namespace tavlendo::commands {
 
+std::string current_user_name(const platform::Env& env,
+                              const std::function<std::optional<std::string>()>& account) {
+  auto usable = [](const std::optional<std::string>& name) {
+    return name && !name->empty() && util::is_valid_utf8(*name);
+  };
+  if (auto user = env.get("USER"); usable(user)) return *user;
+  if (auto name = account(); usable(name)) return *name;
+  return {};
+}
+
 void current_user_invoke(wire::Shell&, wire::Call call) {
-  answer(call, [] {
-    auto user = platform::process_env().get("USER");
-    std::string name = user && util::is_valid_utf8(*user) ? *user : std::string();
-    return json_reply(name);
-  });
+  answer(call, [] { return json_reply(current_user_name(platform::process_env(), platform::account_name)); });
 }
 
 void ocr_languages_invoke(wire::Shell&, wire::Call call) {

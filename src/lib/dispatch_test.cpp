@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "commands/wire.hpp"
+#include "platform/account.hpp"
 
 namespace tavlendo::lib {
 namespace {
@@ -47,10 +48,14 @@ TEST(Dispatcher, CurrentUserAnswersUserOrEmpty) {
   ASSERT_TRUE(d.reply);
   EXPECT_EQ(d.reply->kind, wire::Reply::Kind::Json);
   EXPECT_EQ(d.reply->json, "\"hanako\"");
+  // Without a usable USER the account's name from the password database answers.
+  auto account = platform::account_name();
+  ASSERT_TRUE(account) << "the test runs as an account the password database knows";
+  std::string expected = "\"" + *account + "\"";
   unsetenv("USER");
-  EXPECT_EQ(drive(shell, "current_user").reply->json, "\"\"");
+  EXPECT_EQ(drive(shell, "current_user").reply->json, expected);
   setenv("USER", "\xff", 1);
-  EXPECT_EQ(drive(shell, "current_user").reply->json, "\"\"");
+  EXPECT_EQ(drive(shell, "current_user").reply->json, expected);
   if (saved) setenv("USER", saved_value.c_str(), 1);
 }
 

@@ -15,9 +15,9 @@ import {
   DashPreview,
   EndingPreview,
   FillControl,
-  FontSelect,
   NumberSelect,
 } from "../annotations/controls";
+import { FontPicker } from "../annotations/FontPicker";
 import { FONT_CHOICES, fontOf, fontPatch } from "../annotations/fonts";
 import {
   activeEntry,
@@ -371,7 +371,7 @@ function SettingsRow({ entry, toolId, defaults, onChange }: { entry: ToolDefinit
       {entry.role === "bubble" && (
         <>
           <NumberSelect values={FONT_SIZES} current={num("fontSize")} label={t("updates.fontSize")} format={pt} onPick={(v) => onChange({ fontSize: v })} testId="font-size-select" />
-          <FontSelect current={fontOf(defaults) ?? FONT_CHOICES[0]} onPick={(f) => onChange(fontPatch(f, defaults.custom))} />
+          <FontPicker current={fontOf(defaults) ?? FONT_CHOICES[0]} onPick={(f) => onChange(fontPatch(f, defaults.custom))} />
           <FillControl
             current={typeof defaults.color === "string" ? defaults.color : undefined}
             title="viewer.bubbleFill"
@@ -431,7 +431,7 @@ function SettingsRow({ entry, toolId, defaults, onChange }: { entry: ToolDefinit
             onPick={(c) => onChange({ color: c, backgroundColor: c })}
             testId="background-control"
           />
-          <FontSelect current={fontOf(defaults) ?? FONT_CHOICES[0]} onPick={(f) => onChange(fontPatch(f, defaults.custom))} />
+          <FontPicker current={fontOf(defaults) ?? FONT_CHOICES[0]} onPick={(f) => onChange(fontPatch(f, defaults.custom))} />
           <NumberSelect
             values={TEXT_BORDER_WIDTHS}
             current={num("strokeWidth") ?? 0}

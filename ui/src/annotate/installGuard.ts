@@ -35,7 +35,7 @@ type Capability = ReturnType<AnnotationPlugin["provides"]>;
 declare global {
   interface Window {
     __tvMarks?: {
-      list(documentId: string): { id: string; type: number; pageIndex: number; rect: unknown; custom: unknown; contents?: string; strokeColor?: string; strokeWidth?: number }[];
+      list(documentId: string): { id: string; type: number; pageIndex: number; rect: unknown; custom: unknown; contents?: string; strokeColor?: string; strokeWidth?: number; author?: string }[];
       select(documentId: string, ids: string[]): void;
       pending(documentId: string): boolean;
       addSquare(documentId: string, pageIndex: number, x: number, y: number, width: number, height: number): string;
@@ -54,7 +54,7 @@ function exposeForTests(annotation: Capability): void {
         .getAnnotations()
         .map((t) => {
           const o = t.object as { id: string; type: number; pageIndex: number; rect: unknown; custom?: unknown; contents?: string; strokeColor?: string };
-          return { id: o.id, type: o.type, pageIndex: o.pageIndex, rect: o.rect, custom: o.custom, contents: o.contents, strokeColor: o.strokeColor, strokeWidth: (o as { strokeWidth?: number }).strokeWidth };
+          return { id: o.id, type: o.type, pageIndex: o.pageIndex, rect: o.rect, custom: o.custom, contents: o.contents, strokeColor: o.strokeColor, strokeWidth: (o as { strokeWidth?: number }).strokeWidth, author: (o as { author?: string }).author };
         }),
     select: (documentId, ids) => annotation.forDocument(documentId).setSelection(ids),
     pending: (documentId) => annotation.forDocument(documentId).getState().hasPendingChanges === true,

@@ -1,11 +1,9 @@
 // The style controls of the settings row: colour swatches, fill, number selects, choosers with
-// previews (line endings, arrow sizes, line styles) and the font select.
+// previews (line endings, arrow sizes, line styles); the font picker is in FontPicker.tsx.
 import { PdfAnnotationLineEnding } from "@embedpdf/models";
 import { Plus } from "lucide-react";
 import { useEffect, useRef, useState, type KeyboardEvent as ReactKeyboardEvent, type ReactNode } from "react";
 import { useT } from "../i18n/i18n";
-import { platform } from "../platform";
-import { FONT_CHOICES, FONT_GROUP_LABELS, listedFonts, officeFontPresence, type FontChoice, type FontGroup } from "./fonts";
 import { Popover } from "./Popover";
 import { addCustomColor, DASH_STYLES, DEFAULT_CUSTOM_COLOR, PALETTE_COLORS, readCustomColors, removeCustomColor, selectValues } from "./styles";
 
@@ -260,61 +258,3 @@ export function DashPreview({ dashKey }: { dashKey: string }) {
   return <Preview dash={DASH_STYLES.find((d) => d.key === dashKey)?.pattern} />;
 }
 
-// Which office font files are present (asked once per page).
-export function useOfficeFonts(): Record<string, boolean> {
-  const [present, setPresent] = useState<Record<string, boolean>>({});
-  useEffect(() => {
-    let live = true;
-    void officeFontPresence(platform).then((p) => live && setPresent(p));
-    return () => {
-      live = false;
-    };
-  }, []);
-  return present;
-}
-
-export function FontSelect({
-  current,
-  allowOther,
-  onPick,
-  testId = "font-select",
-}: {
-  current: FontChoice | undefined;
-  allowOther?: boolean;
-  onPick: (font: FontChoice) => void;
-  testId?: string;
-}) {
-  const t = useT();
-  const present = useOfficeFonts();
-  const shown = current ?? (allowOther ? undefined : FONT_CHOICES[0]);
-  const fonts = listedFonts(present, shown);
-  const groups: FontGroup[] = ["basic", "windows", "office"];
-  return (
-    <select
-      className="tv-field tv-style-select tv-font-select"
-      title={t("updates.font")}
-      aria-label={t("updates.font")}
-      value={shown?.key ?? "__other"}
-      onChange={(e) => {
-        const font = FONT_CHOICES.find((f) => f.key === e.target.value);
-        if (font) onPick(font);
-      }}
-      data-testid={testId}
-    >
-      {!shown && <option value="__other">{t("updates.other")}</option>}
-      {groups.map((g) => {
-        const members = fonts.filter((f) => f.group === g);
-        if (members.length === 0) return null;
-        return (
-          <optgroup key={g} label={t(FONT_GROUP_LABELS[g])}>
-            {members.map((f) => (
-              <option key={f.key} value={f.key} style={f.family ? { fontFamily: f.family } : undefined}>
-                {f.translated ? t(f.label) : f.label}
-              </option>
-            ))}
-          </optgroup>
-        );
-      })}
-    </select>
-  );
-}

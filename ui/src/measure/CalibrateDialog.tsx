@@ -4,31 +4,42 @@ import "./measure.css";
 import { useId, useState } from "react";
 import { useT } from "../i18n/i18n";
 import { dialogKeys } from "./dialogKeys";
-import { calibrationScale } from "./calibration";
+import { calibrationDialogPlace, calibrationError, calibrationScale } from "./calibration";
+import type { ClientRows } from "./tools";
 import type { LengthUnit, MeasureScale } from "./values";
 
 export interface CalibrateDialogProps {
   pageIndex: number;
   lengthPt: number;
   unit: LengthUnit;
+  /** The window rows of the line just drawn, which the dialog keeps clear of. */
+  lineRows?: ClientRows;
   onConfirm(scale: MeasureScale): void;
   onCancel(): void;
 }
 
-export function CalibrateDialog({ pageIndex, lengthPt, unit, onConfirm, onCancel }: CalibrateDialogProps) {
+const PLACES = {
+  top: { alignItems: "flex-start", paddingTop: 24 },
+  bottom: { alignItems: "flex-end", paddingBottom: 24 },
+  centre: undefined,
+} as const;
+
+export function CalibrateDialog({ pageIndex, lengthPt, unit, lineRows, onConfirm, onCancel }: CalibrateDialogProps) {
   const t = useT();
   const id = useId();
   const [text, setText] = useState("");
-  const [invalid, setInvalid] = useState(false);
+  const [error, setError] = useState<string | null>(null);
+  const invalid = error !== null;
   const confirm = () => {
     const scale = calibrationScale(text, unit, lengthPt);
     if (scale) onConfirm(scale);
-    else setInvalid(true);
+    else setError(calibrationError(text));
   };
   const onKeyDown = dialogKeys(confirm, onCancel);
+  const place = calibrationDialogPlace(lineRows, window.innerHeight);
 
   return (
-    <div className="tv-dialog-backdrop" data-modal="" onKeyDown={onKeyDown}>
+    <div className="tv-dialog-backdrop" data-modal="" onKeyDown={onKeyDown} style={PLACES[place]} data-place={place}>
       <div className="tv-dialog" role="dialog" aria-modal="true" aria-labelledby={`${id}-title`} data-testid="calibrate-dialog">
         <h2 id={`${id}-title`}>{t("company038.calibrate")}</h2>
         <p className="tv-dialog-message">{t("company038.calibrateMessage", { page: pageIndex + 1 })}</p>
@@ -43,13 +54,13 @@ export function CalibrateDialog({ pageIndex, lengthPt, unit, onConfirm, onCancel
             aria-describedby={invalid ? `${id}-error` : undefined}
             onChange={(e) => {
               setText(e.target.value);
-              setInvalid(false);
+              setError(null);
             }}
           />
         </label>
         {invalid && (
           <p id={`${id}-error`} className="tv-measure-error" role="alert">
-            {t("company038.invalidLength")}
+            {error && t(error)}
           </p>
         )}
         <div className="tv-dialog-buttons">

@@ -152,6 +152,7 @@ export function CalibrationHost({ documentId, activate }: { documentId: string; 
       pageIndex={request.pageIndex}
       lengthPt={request.lengthPt}
       unit={unit}
+      lineRows={request.rows}
       onConfirm={(scale) => {
         measureRuntime.setScale(documentId, request.pageIndex, scale);
         showToast(scaleSetMessage(translate, scale, [request.pageIndex]), "success");

@@ -1,6 +1,7 @@
 import { fireEvent, render, screen } from "@testing-library/react";
 import { beforeEach, describe, expect, test, vi } from "vitest";
 import { startLocale } from "../i18n/locale";
+import { withPageStyles } from "../testing/styleSheets";
 import { ScaleDialog } from "./ScaleDialog";
 import { confirmScale, initialRatioText } from "./scaleDialog";
 import { ratioScale } from "./values";
@@ -37,5 +38,20 @@ describe("scale dialog", () => {
     expect(onConfirm).toHaveBeenCalledWith({ scale: ratioScale(100), pages: [0, 1, 2] });
     fireEvent.keyDown(input, { key: "Escape" });
     expect(onCancel).toHaveBeenCalled();
+  });
+});
+
+describe("the scale dialog's page check box", () => {
+  test("its label is a row of box and text, not squeezed into a narrow column by another control's class", () => {
+    const removeStyles = withPageStyles();
+    try {
+      render(<ScaleDialog pageIndex={0} pageCount={12} current={null} onConfirm={() => {}} onCalibrate={() => {}} onCancel={() => {}} />);
+      const label = screen.getByText("Apply to all 12 pages").closest("label")!;
+      const css = getComputedStyle(label);
+      expect(css.width === "" || css.width === "auto").toBe(true);
+      expect(css.display).toBe("flex");
+    } finally {
+      removeStyles();
+    }
   });
 });

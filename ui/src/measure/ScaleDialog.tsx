@@ -76,7 +76,7 @@ export function ScaleDialog({ pageIndex, pageCount, current, onConfirm, onCalibr
           </p>
         )}
         {pageCount > 1 && (
-          <label className="tv-check">
+          <label className="tv-scale-all">
             <input type="checkbox" checked={all} onChange={(e) => setAll(e.target.checked)} />
             {t("company038.scaleAll", { count: pageCount })}
           </label>

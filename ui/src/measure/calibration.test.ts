@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { calibrationScale } from "./calibration";
+import { calibrationDialogPlace, calibrationScale } from "./calibration";
 
 describe("calibration", () => {
   it.each([
@@ -15,5 +15,15 @@ describe("calibration", () => {
 
   it.each([["abc"], ["0"], ["-2m"], [""]])("refuses %j", (answer) => {
     expect(calibrationScale(answer, "mm", 200)).toBeNull();
+  });
+
+  it.each([
+    [{ top: 100, bottom: 120 }, 800, "bottom"],
+    [{ top: 500, bottom: 700 }, 800, "top"],
+    [{ top: 390, bottom: 400 }, 800, "bottom"],
+    [{ top: 400, bottom: 420 }, 800, "top"],
+    [undefined, 800, "centre"],
+  ] as const)("a line over rows %j of a %i px window puts the dialog at the %s", (rows, height, place) => {
+    expect(calibrationDialogPlace(rows, height)).toBe(place);
   });
 });

@@ -6,7 +6,7 @@ import { translate } from "../i18n/i18n";
 import { readGrid, snapStep, writeGrid, type GridSetting } from "./grid";
 import { readPrefs, writePrefs, type MeasurePrefs } from "./scales";
 import { MeasureSession } from "./session";
-import type { MeasureToolDeps } from "./tools";
+import type { ClientRows, MeasureToolDeps } from "./tools";
 import type { MeasureScale } from "./values";
 
 /** What measuring needs of the window: the open documents and the back end. */
@@ -23,6 +23,8 @@ export interface CalibrationRequest {
   documentId: string;
   pageIndex: number;
   lengthPt: number;
+  /** The window rows the measured line spans, when known. */
+  rows?: ClientRows;
 }
 
 const NO_HOST: MeasureHost = {
@@ -90,8 +92,8 @@ export class MeasureRuntime {
   }
 
   /** The calibrate tool measured a line: the document's bar asks for its real length. */
-  calibrate(documentId: string, pageIndex: number, lengthPt: number): void {
-    this.calibrations.setState({ [documentId]: { documentId, pageIndex, lengthPt } });
+  calibrate(documentId: string, pageIndex: number, lengthPt: number, rows?: ClientRows): void {
+    this.calibrations.setState({ [documentId]: { documentId, pageIndex, lengthPt, rows } });
   }
 
   endCalibration(documentId: string): void {
@@ -115,7 +117,7 @@ export class MeasureRuntime {
       prefs: () => this.prefs.getState(),
       gridStep: () => this.gridStep(),
       scaleOf: (documentId, pageIndex) => this.scaleOf(documentId, pageIndex),
-      calibrate: (documentId, pageIndex, lengthPt) => this.calibrate(documentId, pageIndex, lengthPt),
+      calibrate: (documentId, pageIndex, lengthPt, rows) => this.calibrate(documentId, pageIndex, lengthPt, rows),
       t: translate,
     };
   }

@@ -23,7 +23,7 @@ function setup(calibrating = false, factory?: (deps: MeasureToolDeps) => Handler
   };
   const context = fakeHandlerContext(undefined, { width: 600, height: 800 });
   const handler = (factory ? factory(deps) : distanceFactory(deps, calibrating)).create(context);
-  const evt = (keys: { altKey?: boolean } = {}) => ({ clientX: 0, clientY: 0, ctrlKey: false, shiftKey: false, altKey: false, metaKey: false, target: null, currentTarget: null, ...keys }) as never;
+  const evt = (keys: { altKey?: boolean; clientY?: number } = {}) => ({ clientX: 0, clientY: 0, ctrlKey: false, shiftKey: false, altKey: false, metaKey: false, target: null, currentTarget: null, ...keys }) as never;
   return { session, deps, context, handler, evt };
 }
 
@@ -45,14 +45,15 @@ describe("distance tool", () => {
 
   it("measures by two clicks and hands a calibration its length, after the click, instead of committing", async () => {
     const { deps, context, handler, evt } = setup(true);
-    handler.onPointerDown?.({ x: 300, y: 300 }, evt({ altKey: true }), "m");
-    handler.onPointerUp?.({ x: 300, y: 300 }, evt({ altKey: true }), "m");
-    handler.onPointerDown?.({ x: 500, y: 300 }, evt({ altKey: true }), "m");
+    handler.onPointerDown?.({ x: 300, y: 300 }, evt({ altKey: true, clientY: 420 }), "m");
+    handler.onPointerUp?.({ x: 300, y: 300 }, evt({ altKey: true, clientY: 420 }), "m");
+    handler.onPointerDown?.({ x: 500, y: 300 }, evt({ altKey: true, clientY: 400 }), "m");
     // The tool stays until the click's release has gone by, so that the release does not reach the page.
     expect(deps.endTool).not.toHaveBeenCalled();
-    handler.onPointerUp?.({ x: 500, y: 300 }, evt({ altKey: true }), "m");
+    handler.onPointerUp?.({ x: 500, y: 300 }, evt({ altKey: true, clientY: 401 }), "m");
     await flush();
-    expect(deps.calibrate).toHaveBeenCalledWith("doc", 0, 200);
+    // With the window rows of the line, which the dialog keeps clear of.
+    expect(deps.calibrate).toHaveBeenCalledWith("doc", 0, 200, { top: 400, bottom: 420 });
     expect(context.onCommit).not.toHaveBeenCalled();
     // The calibrate tool is used once: it is switched off before calibration picks the next tool.
     expect(vi.mocked(deps.endTool!).mock.invocationCallOrder[0]).toBeLessThan(vi.mocked(deps.calibrate).mock.invocationCallOrder[0]);

@@ -27,8 +27,8 @@ export interface MeasureToolDeps {
   /** The grid step in points, 0 without grid snapping. */
   gridStep(): number;
   scaleOf(documentId: string, pageIndex: number): MeasureScale | null;
-  /** The calibrate tool's measured length, in points. */
-  calibrate(documentId: string, pageIndex: number, lengthPt: number): void;
+  /** The calibrate tool's measured length, in points, and the window rows its line spans (client y). */
+  calibrate(documentId: string, pageIndex: number, lengthPt: number, rows?: ClientRows): void;
   /** Switches the document's tool off (the calibrate tool after its one use). */
   endTool?(documentId: string): void;
   t: Translate;
@@ -127,6 +127,12 @@ function measureSurface(deps: MeasureToolDeps, context: Context, kind: MeasureKi
   };
 }
 
+/** The rows of the window, top and bottom in client pixels, that a line just drawn spans. */
+export interface ClientRows {
+  top: number;
+  bottom: number;
+}
+
 export function distanceFactory(deps: MeasureToolDeps, calibrating: boolean): HandlerFactory<PdfAnnotationObject> {
   return {
     annotationType: PdfAnnotationSubtype.LINE,
@@ -135,6 +141,8 @@ export function distanceFactory(deps: MeasureToolDeps, calibrating: boolean): Ha
       const surface = measureSurface(deps, context, "distance", calibrating ? (value) => deps.t("company038.calibrateLive", { value }) : undefined);
       const screen = (p: Point) => ({ x: p.x * context.scale, y: p.y * context.scale });
       let calibration: (() => void) | null = null;
+      // The pointer's rows over the gesture, so the calibration dialog can keep clear of the line.
+      let rows: number[] = [];
       const finish = (result: GestureResult) => {
         if (!result.done) return;
         surface.clear();
@@ -144,9 +152,10 @@ export function distanceFactory(deps: MeasureToolDeps, calibrating: boolean): Ha
           if (length <= 1) return;
           const doc = surface.documentId();
           // One use: the tool goes first, so that calibration may pick the next one.
+          const span = rows.length ? { top: Math.min(...rows), bottom: Math.max(...rows) } : undefined;
           calibration = () => {
             deps.endTool?.(doc);
-            deps.calibrate(doc, context.pageIndex, length);
+            deps.calibrate(doc, context.pageIndex, length, span);
           };
           return;
         }
@@ -162,6 +171,7 @@ export function distanceFactory(deps: MeasureToolDeps, calibrating: boolean): Ha
       };
       return {
         onPointerDown(pos, evt) {
+          rows = gesture.first ? [...rows, evt.clientY] : [evt.clientY];
           const p = surface.place(pos, evt, gesture.first);
           finish(gesture.press(p, screen(pos)));
           evt.setPointerCapture?.();
@@ -174,6 +184,7 @@ export function distanceFactory(deps: MeasureToolDeps, calibrating: boolean): Ha
           surface.hideMarker();
         },
         onPointerUp(pos, evt) {
+          rows.push(evt.clientY);
           finish(gesture.release(surface.place(pos, evt, gesture.first), screen(pos)));
           evt.releasePointerCapture?.();
           calibrateAfterRelease();

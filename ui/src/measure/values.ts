@@ -123,6 +123,13 @@ export function parseRatio(text: string): number | null {
   return Number.isFinite(n) && n > 0 && n <= MAX_RATIO ? n : null;
 }
 
+/** Whether a typed answer is a length written right but not above 0 ("0", "-2m", "0.0 cm"). */
+export function isNonPositiveLength(text: string): boolean {
+  const body = normalise(text).replace(/,/g, "").toLowerCase();
+  const match = /^([-−]?)((?:\d+(?:\.\d*)?|\.\d+))(mm|cm|m)?$/.exec(body);
+  return match !== null && (match[1] !== "" || Number(match[2]) === 0);
+}
+
 /** A typed length in millimetres ("6m", "600 cm", "1,200"); null when it is not a length above 0. */
 export function parseLength(text: string, defaultUnit: LengthUnit): number | null {
   const body = normalise(text).replace(/,/g, "").toLowerCase();

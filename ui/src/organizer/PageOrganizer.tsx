@@ -3,6 +3,7 @@ import { closestCenter, DndContext, PointerSensor, useSensor, useSensors, type D
 import { rectSortingStrategy, SortableContext, useSortable } from "@dnd-kit/sortable";
 import { CSS } from "@dnd-kit/utilities";
 import { useDocumentState } from "@embedpdf/core/react";
+import type { Rotation } from "@embedpdf/models";
 import { useRenderCapability } from "@embedpdf/plugin-render/react";
 import {
   Check,
@@ -29,8 +30,9 @@ import { isEditableTarget, isKeyIgnored, zoomKeyDirection } from "../keys/keys";
 import { platform } from "../platform";
 import { OverlayDialog } from "../overlay/OverlayDialog";
 import { cn } from "../ui/cn";
+import { useOneRowCompact } from "../ui/useOneRow";
 import { thumbZoom } from "../desk/thumbZoom";
-import { caption, cellBox, drawnSize, isPending, renderScale, type OrganizerItem } from "./model";
+import { caption, cellBox, drawnSize, isPending, RERENDER_DELAY_MS, renderScale, type OrganizerItem } from "./model";
 import { createOrganizerStore, type OrganizerStore } from "./organizerStore";
 import { overlayRequests, pageClips, usePageClip } from "./windowClips";
 
@@ -78,6 +80,10 @@ export function PageOrganizer({ documentId, active, onDone, documents, actions }
   const pending = isPending(state.working, state.loaded);
   const busy = state.busy !== null;
   const grid = useRef<HTMLDivElement>(null);
+  const bar = useRef<HTMLDivElement>(null);
+  // The buttons keep their labels while they fit on the one row; the language, the undo button and the
+  // paste button's state change what they need.
+  const compact = useOneRowCompact(bar, `${t("viewer.overlayButton")}|${pending}|${clip ? 1 : 0}`);
 
   // Zoom keeps the scroll position as the same fraction of the scrollable height.
   const setZoom = (next: () => void) => {
@@ -137,10 +143,16 @@ export function PageOrganizer({ documentId, active, onDone, documents, actions }
   const keys = useMemo(() => state.working.map((item) => item.key), [state.working]);
   const box = cellBox(zoom);
   const selectedCount = state.selected.size;
+  // A narrow bar cuts the status short; its tooltip keeps the whole of it.
+  const status = [
+    `${state.working.length} ${t("updates.pages")}`,
+    ...(selectedCount > 0 ? [t("updates.selectedCount", { count: selectedCount })] : []),
+    pending ? t("updates.pending") : t("updates.pageGestureParen"),
+  ].join(" · ");
 
   return (
     <div className="tv-organizer" data-testid="organizer" data-pending={pending ? "true" : "false"}>
-      <div className="tv-toolbar tv-organizer-bar" role="toolbar">
+      <div className={cn("tv-toolbar tv-organizer-bar", compact && "tv-organizer-bar-compact")} role="toolbar" ref={bar} data-compact={compact ? "true" : "false"}>
         <button className="tv-button tv-button-primary" title={t("company038.doneHint")} disabled={busy} onClick={onDone} data-testid="organizer-done">
           <Check size={16} /> {t("company038.done")}
         </button>
@@ -150,27 +162,28 @@ export function PageOrganizer({ documentId, active, onDone, documents, actions }
           </button>
         )}
         <span className="tv-separator" />
-        <ToolButton label={t("viewer.rotateLeft")} hint={t("viewer.rotateLeftHint")} onClick={() => org.rotate(-90)} testId="organizer-rotate-left" disabled={busy}>
+        <ToolButton compact={compact} label={t("viewer.rotateLeft")} hint={t("viewer.rotateLeftHint")} onClick={() => org.rotate(-90)} testId="organizer-rotate-left" disabled={busy}>
           <RotateCcw size={16} />
         </ToolButton>
-        <ToolButton label={t("viewer.rotateRight")} hint={t("viewer.rotateRightHint")} onClick={() => org.rotate(90)} testId="organizer-rotate-right" disabled={busy}>
+        <ToolButton compact={compact} label={t("viewer.rotateRight")} hint={t("viewer.rotateRightHint")} onClick={() => org.rotate(90)} testId="organizer-rotate-right" disabled={busy}>
           <RotateCw size={16} />
         </ToolButton>
-        <ToolButton label={t("viewer.delete")} hint={t("viewer.deleteShortcut")} onClick={org.remove} testId="organizer-delete" danger disabled={busy}>
+        <ToolButton compact={compact} label={t("viewer.delete")} hint={t("viewer.deleteShortcut")} onClick={org.remove} testId="organizer-delete" danger disabled={busy}>
           <Trash2 size={16} />
         </ToolButton>
         <span className="tv-separator" />
-        <ToolButton label={t("viewer.insertBlank")} hint={t("viewer.insertBlankHint")} onClick={org.insertBlank} testId="organizer-blank" disabled={busy}>
+        <ToolButton compact={compact} label={t("viewer.insertBlank")} hint={t("viewer.insertBlankHint")} onClick={org.insertBlank} testId="organizer-blank" disabled={busy}>
           <FilePlus size={16} />
         </ToolButton>
-        <ToolButton label={t("updates.insert")} hint={t("updates.insertHint")} onClick={() => void org.insertFiles()} testId="organizer-insert" disabled={busy}>
+        <ToolButton compact={compact} label={t("updates.insert")} hint={t("updates.insertHint")} onClick={() => void org.insertFiles()} testId="organizer-insert" disabled={busy}>
           <FilePlus2 size={16} />
         </ToolButton>
         <span className="tv-separator" />
-        <ToolButton label={t("company038.copy")} hint={t("company038.copyPagesHint")} onClick={() => void org.copy(false)} testId="organizer-copy" disabled={busy}>
+        <ToolButton compact={compact} label={t("company038.copy")} hint={t("company038.copyPagesHint")} onClick={() => void org.copy(false)} testId="organizer-copy" disabled={busy}>
           <Copy size={16} />
         </ToolButton>
         <ToolButton
+          compact={compact}
           label={t("company038.paste")}
           hint={clip ? t("company038.pasteHint", { count: clip.count }) : t("company038.copyFirst")}
           onClick={org.paste}
@@ -180,21 +193,19 @@ export function PageOrganizer({ documentId, active, onDone, documents, actions }
           <ClipboardPaste size={16} />
         </ToolButton>
         <span className="tv-separator" />
-        <ToolButton label={t("viewer.extract")} hint={t("viewer.extractHint")} onClick={() => void org.extract()} testId="organizer-extract" disabled={busy}>
+        <ToolButton compact={compact} label={t("viewer.extract")} hint={t("viewer.extractHint")} onClick={() => void org.extract()} testId="organizer-extract" disabled={busy}>
           <FileOutput size={16} />
         </ToolButton>
-        <ToolButton label={t("viewer.split")} hint={t("viewer.splitHint")} onClick={() => void org.split()} testId="organizer-split" disabled={busy}>
+        <ToolButton compact={compact} label={t("viewer.split")} hint={t("viewer.splitHint")} onClick={() => void org.split()} testId="organizer-split" disabled={busy}>
           <Scissors size={16} />
         </ToolButton>
         <span className="tv-separator" />
-        <ToolButton label={t("viewer.overlayButton")} hint={t("updates.overlayHint")} onClick={() => void org.openOverlay()} testId="organizer-overlay" disabled={busy}>
+        <ToolButton compact={compact} label={t("viewer.overlayButton")} hint={t("updates.overlayHint")} onClick={() => void org.openOverlay()} testId="organizer-overlay" disabled={busy}>
           <Stamp size={16} />
         </ToolButton>
         <div className="tv-topbar-spacer" />
-        <span className="tv-organizer-status" title={pending ? t("updates.pageSaveHint") : t("updates.pageGesture")} data-testid="organizer-status">
-          {state.working.length} {t("updates.pages")}
-          {selectedCount > 0 && <> · {t("updates.selectedCount", { count: selectedCount })}</>} ·{" "}
-          {pending ? t("updates.pending") : t("updates.pageGestureParen")}
+        <span className="tv-organizer-status" title={`${status}\n${pending ? t("updates.pageSaveHint") : t("updates.pageGesture")}`} data-testid="organizer-status">
+          {status}
         </span>
       </div>
       <div className="tv-organizer-body">
@@ -235,9 +246,10 @@ export function PageOrganizer({ documentId, active, onDone, documents, actions }
   );
 }
 
-function ToolButton({ label, hint, onClick, testId, danger, disabled, children }: { label: string; hint: string; onClick: () => void; testId: string; danger?: boolean; disabled?: boolean; children: React.ReactNode }) {
+// On a compact bar the label shows only in the tooltip (and to a screen reader).
+function ToolButton({ compact, label, hint, onClick, testId, danger, disabled, children }: { compact: boolean; label: string; hint: string; onClick: () => void; testId: string; danger?: boolean; disabled?: boolean; children: React.ReactNode }) {
   return (
-    <button className={cn("tv-button tv-organizer-tool", danger && "tv-organizer-danger")} title={hint} aria-label={label} onClick={onClick} data-testid={testId} disabled={disabled}>
+    <button className={cn("tv-button tv-organizer-tool", danger && "tv-organizer-danger")} title={compact ? `${label}\n${hint}` : hint} aria-label={label} onClick={onClick} data-testid={testId} disabled={disabled}>
       {children}
       <span>{label}</span>
     </button>
@@ -297,14 +309,17 @@ const Cell = memo(function Cell({ item, position, box, selected, documentId, onC
 });
 
 // A current page drawn by the viewer (with its annotations and own rotation), turned by the pending
-// rotation; drawn once the cell comes near the visible area.
+// rotation; drawn once the cell comes near the visible area, and drawn again a moment after its inputs
+// change while a picture is shown (the old picture stays meanwhile).
 function PagePicture({ documentId, item, scale }: { documentId: string; item: OrganizerItem; scale: number }) {
   const { provides: render } = useRenderCapability();
   const holder = useRef<HTMLDivElement>(null);
   const [near, setNear] = useState(false);
   const [url, setUrl] = useState<string | null>(null);
+  const shown = useRef(false);
   const factor = renderScale(scale, window.devicePixelRatio || 1);
   const pageIndex = item.spec.index;
+  const quarterTurns = (item.baseRotation / 90) as Rotation;
 
   useEffect(() => {
     const element = holder.current;
@@ -316,24 +331,30 @@ function PagePicture({ documentId, item, scale }: { documentId: string; item: Or
 
   useEffect(() => {
     if (!near || !render) return;
-    let made: string | null = null;
     let cancelled = false;
-    const task = render.forDocument(documentId).renderPage({ pageIndex, options: { scaleFactor: factor, withAnnotations: true } });
-    task.wait(
-      (blob) => {
-        if (cancelled) return;
-        made = URL.createObjectURL(blob);
-        setUrl((previous) => {
-          if (previous) URL.revokeObjectURL(previous);
-          return made;
-        });
-      },
-      () => undefined,
-    );
+    const draw = () => {
+      // The engine draws the page's content unturned unless told the page's own rotation.
+      const task = render.forDocument(documentId).renderPage({ pageIndex, options: { scaleFactor: factor, rotation: quarterTurns, withAnnotations: true } });
+      task.wait(
+        (blob) => {
+          if (cancelled) return;
+          const made = URL.createObjectURL(blob);
+          shown.current = true;
+          setUrl((previous) => {
+            if (previous) URL.revokeObjectURL(previous);
+            return made;
+          });
+        },
+        () => undefined,
+      );
+    };
+    const timer = shown.current ? window.setTimeout(draw, RERENDER_DELAY_MS) : undefined;
+    if (timer === undefined) draw();
     return () => {
       cancelled = true;
+      if (timer !== undefined) window.clearTimeout(timer);
     };
-  }, [near, render, documentId, pageIndex, factor]);
+  }, [near, render, documentId, pageIndex, factor, quarterTurns]);
 
   useEffect(() => () => void (url && URL.revokeObjectURL(url)), [url]);
 

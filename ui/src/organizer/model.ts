@@ -130,6 +130,10 @@ export function drawnSize(item: OrganizerItem, box: number): { width: number; he
   return { width: w * scale, height: h * scale, scale };
 }
 
+// How long a shown picture waits before it is drawn again for changed inputs (zoom steps, rotations):
+// a run of changes draws once.
+export const RERENDER_DELAY_MS = 200;
+
 // The render scale of a current page's picture.
 export function renderScale(boxScale: number, devicePixelRatio: number): number {
   return Math.min(3, Math.max(0.35, Math.ceil(boxScale * devicePixelRatio * 4) / 4));

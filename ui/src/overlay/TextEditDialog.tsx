@@ -4,6 +4,8 @@ import type { PdfDocumentObject } from "@embedpdf/models";
 import { useSelectionCapability } from "@embedpdf/plugin-selection/react";
 import { Loader2 } from "lucide-react";
 import { useCallback, useEffect, useRef, useState } from "react";
+import { FontPicker } from "../annotations/FontPicker";
+import { FONT_CHOICES } from "../annotations/fonts";
 import { showToast } from "../dialogs/dialogStore";
 import { errorDetail, type DocumentActions } from "../documents/actions";
 import type { DocumentStore } from "../documents/documentStore";
@@ -11,7 +13,7 @@ import { translate, useT } from "../i18n/i18n";
 import { platform } from "../platform";
 import { cn } from "../ui/cn";
 import { taskPromise } from "../viewer/bridge";
-import { baselineOf, FONT_KEYS, isSingleLine, sourceFontOf, TEXT_EDIT_COLOURS, textEditFontSize, unrotateBox, type Box, type SourceFont } from "./textEdit";
+import { baselineOf, isSingleLine, sourceFontOf, TEXT_EDIT_COLOURS, textEditFontSize, unrotateBox, type Box, type SourceFont } from "./textEdit";
 
 export interface TextEditTarget {
   pageIndex: number;
@@ -205,13 +207,7 @@ function TextEditDialog({ documentId, target, documents, actions, registry, clea
             )}
           </div>
           <label htmlFor="tv-te-font">{t("updates.font")}</label>
-          <select id="tv-te-font" className="tv-field" value={font} onChange={(e) => setFont(e.target.value)}>
-            {FONT_KEYS.map((key) => (
-              <option key={key} value={key}>
-                {t(`updates.fontName.${key}`)}
-              </option>
-            ))}
-          </select>
+          <FontPicker id="tv-te-font" current={FONT_CHOICES.find((f) => f.key === font)} onPick={(f) => setFont(f.key)} testId="text-edit-font" />
           <span>{t("viewer.color")}</span>
           <div className="tv-form-row">
             {TEXT_EDIT_COLOURS.map((c, i) => (

@@ -15,11 +15,6 @@ export const TEXT_EDIT_COLOURS: { key: string; value: [number, number, number] }
   { key: "viewer.blue", value: [0.08, 0.3, 0.75] },
 ];
 
-export const FONT_KEYS = [
-  "gothic", "gothicBold", "msgothic", "mincho", "minchoBold", "msmincho", "meiryo", "kyokasho",
-  "udgothic", "udmincho", "yugothic", "yumincho", "hgmaru", "hgsoei", "hgkaisho", "hggyosho",
-] as const;
-
 const SUBSET = /^[A-Z]{6}\+/;
 
 // A PDF font name to the key of one of the fonts the back end can embed.

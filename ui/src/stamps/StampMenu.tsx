@@ -41,7 +41,7 @@ export function StampMenu({ documentId, userName }: { documentId: string; userNa
         <Stamp size={18} />
       </button>
       {open && (
-        <div className="tv-popover tv-popover-end tv-stamp-menu" style={popoverPlace(root.current, 300)} role="menu" data-testid="stamp-menu">
+        <div className="tv-popover tv-stamp-menu" style={popoverPlace(root.current, 300, "start")} role="menu" data-testid="stamp-menu">
           <div className="tv-stamp-grid">
             {STAMPS.map((stamp) => (
               <button
@@ -56,7 +56,9 @@ export function StampMenu({ documentId, userName }: { documentId: string; userNa
               </button>
             ))}
           </div>
-          <p className="tv-popover-note">{t("viewer.dateStampHint", { name: userName })}</p>
+          <p className="tv-popover-note" data-testid="date-stamp-hint">
+            {userName ? t("viewer.dateStampHint", { name: userName }) : t("viewer.dateStampHintNoName")}
+          </p>
         </div>
       )}
     </div>

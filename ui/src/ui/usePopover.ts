@@ -21,11 +21,13 @@ export function usePopover(root: RefObject<HTMLElement | null>, open: boolean, c
   }, [root, open, close]);
 }
 
-// Where a popover opened from `anchor` goes: fixed below it, its right edge under the anchor's right
-// edge while it fits (a bar that scrolls or clips its content cannot cut it off).
-export function popoverPlace(anchor: HTMLElement | null, width = 280): CSSProperties {
+// Where a popover opened from `anchor` goes: fixed below it (a bar that scrolls or clips its content
+// cannot cut it off), its left edge under the anchor's left edge ("start") or its right edge under the
+// anchor's right edge ("end"), moved in as far as it must to stay inside the window.
+export function popoverPlace(anchor: HTMLElement | null, width = 280, align: "start" | "end" = "end"): CSSProperties {
   if (!anchor) return {};
   const r = anchor.getBoundingClientRect();
-  const left = Math.max(8, Math.min(r.right - width, window.innerWidth - width - 8));
+  const wanted = align === "start" ? r.left : r.right - width;
+  const left = Math.max(8, Math.min(wanted, window.innerWidth - width - 8));
   return { position: "fixed", top: r.bottom + 6, left, right: "auto" };
 }

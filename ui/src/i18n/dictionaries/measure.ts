@@ -82,7 +82,11 @@ export const measure: Rows = {
     "Enter the real length of the line measured on page {{page}}",
     "{{page}}-р хуудсанд хэмжсэн шугамын бодит уртыг оруулна уу",
   ],
-  "company038.realLength": ["実際の長さ（{{unit}}）", "Real length ({{unit}})", "Бодит урт ({{unit}})"],
+  "company038.realLength": [
+    "実際の長さ（m・cm・mm、単位なしは {{unit}}）",
+    "Real length (m, cm or mm; a number alone is {{unit}})",
+    "Бодит урт (m, cm эсвэл mm; зөвхөн тоо бол {{unit}})",
+  ],
   "company038.align": ["合わせる", "Apply", "Тохируулах"],
   "company038.confirm": ["決定", "OK", "Батлах"],
   "company038.invalidLength": [
@@ -90,6 +94,7 @@ export const measure: Rows = {
     "The length cannot be read (e.g. 6m, 600cm, 6000)",
     "Уртыг уншиж чадсангүй (жишээ нь 6m, 600cm, 6000)",
   ],
+  "company038.lengthNotPositive": ["0 より大きい長さを入力してください", "Enter a length greater than 0", "0-ээс их урт оруулна уу"],
   "company038.invalidRatio": [
     "縮尺は 1:1 から 1:100000 の範囲で入力してください（例：1:50）",
     "Enter a scale from 1:1 to 1:100000 (e.g. 1:50)",

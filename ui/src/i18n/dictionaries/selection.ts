@@ -13,6 +13,7 @@ export const selection: Rows = {
   "viewer.stampDraft": ["下書き", "Draft", "Ноорог"],
   "viewer.stampDate": ["日付印", "Date seal", "Огнооны тамга"],
   "viewer.dateStampHint": ["日付印には今日の日付と「{{name}}」が入ります", "The date seal shows today's date and “{{name}}”", "Огнооны тамгад өнөөдрийн огноо болон «{{name}}» орно"],
+  "viewer.dateStampHintNoName": ["日付印には今日の日付が入ります", "The date seal shows today's date", "Огнооны тамгад өнөөдрийн огноо орно"],
   "viewer.placeStamp": ["「{{name}}」を押す場所をクリックしてください", "Click where “{{name}}” goes", "«{{name}}»-г байрлуулах газар дээр дарна уу"],
   // signatures
   "viewer.signature": ["署名", "Signature", "Гарын үсэг"],
