@@ -138,7 +138,7 @@ describe("opening DocuWorks files", () => {
       annotationsConverted: 2,
       annotationsSkipped: 1,
       warnings: ["plain warning", "keyed warning"],
-      warningMessages: [null, { messageKey: "native.docuworks.warning.textLost", messageParams: {} }],
+      warningMessages: [null, { messageKey: "native.docuworks.warning.textLost", messageParams: { pages: "1, 3" } }],
       hadText: true,
     };
     let during: string[] = [];
@@ -158,7 +158,7 @@ describe("opening DocuWorks files", () => {
       "変換できなかった注釈が 1 件あります",
       "元の文書の文字はページの画像になり、検索や選択はできません",
       "plain warning",
-      "一部の文字情報は引き継がれません",
+      "文字のあるページ（1, 3）は画像になり、文字情報がなくなります。検索するには OCR をかけてください",
       "まだ保存されていません。PDF として保存してください",
     ]);
   });
