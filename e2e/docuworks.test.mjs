@@ -37,10 +37,10 @@ describe("DocuWorks files", () => {
       assert.equal(doc.path, null);
       assert.equal(doc.dirty, true);
       assert.equal(await (await app.findElement('[data-testid="page-count"]')).text(), "/ 2");
-      const toast = await waitForToast(app, /Converted the DocuWorks document to PDF \(2 pages/);
+      const toast = await waitForToast(app, /Converted the DocuWorks document to PDF \(pages: 2,/);
       // The warnings arrive translated: the fixture holds signatures and hidden annotations.
-      assert.match(toast, /Signatures were not carried over/);
-      assert.match(toast, /Hidden annotations are shown/);
+      assert.match(toast, /The DocuWorks digital signatures \(\d+\) cannot be carried over to the PDF/);
+      assert.match(toast, /The document hid its annotations; the PDF shows them/);
       assert.match(toast, /Not saved yet/);
       fs.mkdirSync(screenshotDir, { recursive: true });
       fs.writeFileSync(path.join(screenshotDir, "docuworks-converted.png"), await app.screenshot());

@@ -92,6 +92,23 @@ describe("help centre and problem report", () => {
     assert.match(log, /https:\/\/tavlendo\.app\/en\?utm_source=tavlendo&utm_medium=app&utm_content=help_site/);
   });
 
+  test("the top strip opens the report; F1 over it shows the keyboard help on top, whose Escape leaves the report open", async () => {
+    assert.equal(await app.execute(`return document.querySelector('[data-testid="report-button"]').title`), "Report a problem or request");
+    await click(app, "report-button");
+    await waitFor(app, `document.querySelector('[data-testid="problem-report"]')`, 10000, "the report");
+    await app.pressKeys(["\uE031"]);
+    await waitFor(app, `document.querySelector('[data-testid="keyboard-help"]')`, 10000, "the keyboard help over the report");
+    const onTop = await app.execute(`const r = document.querySelector('[data-testid="keyboard-help"]').getBoundingClientRect();
+      return !!document.elementFromPoint(r.left + r.width / 2, r.top + 20)?.closest('[data-testid="keyboard-help"]')`);
+    assert.ok(onTop, "the keyboard help is drawn above the report");
+    await saveScreenshot(app, "keys-over-report-en.png");
+    await pressEscape(app);
+    await waitFor(app, `!document.querySelector('[data-testid="keyboard-help"]')`, 10000, "the keyboard help closed");
+    assert.ok(await app.execute(`return !!document.querySelector('[data-testid="problem-report"]')`), "the report stays open");
+    await pressEscape(app);
+    await waitFor(app, `!document.querySelector('[data-testid="problem-report"]')`, 10000, "the report closed");
+  });
+
   test("the report: review with the log, save with a byte-order mark, copy, send refused then accepted", async () => {
     await click(app, "help-button");
     await click(app, "help-report");

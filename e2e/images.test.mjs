@@ -45,7 +45,7 @@ describe("images", () => {
           ["report.pdf", pdf, false, 1, null],
         ],
       );
-      await waitForToast(app, /^3 images became a PDF of 3 pages/);
+      await waitForToast(app, /^Made one PDF of the images \(images: 3, pages: 3\)/);
 
       // The combined document shown: its first page is the red image.
       await (await app.findElements('[data-testid="doc-tab"]'))[0].click();

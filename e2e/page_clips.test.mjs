@@ -49,7 +49,7 @@ describe("page clips", () => {
       await enterPages(app, 3);
       await selectCell(app, 1);
       await ctrlKey(app, "c");
-      await waitForToast(app, /Copied 1 pages/);
+      await waitForToast(app, /Copied 1 page/);
 
       await app.switchToWindow(second.handle);
       await waitFor(app, `!document.querySelector('${visible} [data-testid="organizer-paste"]').disabled`, 10000, "the paste button enabled by the other window's copy");
@@ -83,7 +83,7 @@ describe("page clips", () => {
       await enterPages(app, 2);
       await selectCell(app, 0);
       await ctrlKey(app, "c");
-      await waitForToast(app, /Copied 1 pages/);
+      await waitForToast(app, /Copied 1 page/);
       await openThroughDialog(app, [other]);
       await waitFor(app, `window.__tvDocuments().view.id === window.__tvDocuments().docs.find((d) => d.name === "other.pdf").id`);
       await waitForPage(app);
@@ -144,14 +144,14 @@ describe("page clips", () => {
       await waitFor(app, `document.querySelectorAll('[data-testid="thumb"]').length === 3`, 20000, "three thumbnails");
       await app.execute(`document.querySelector('.tv-thumbs-list').focus()`);
       await ctrlKey(app, "c");
-      await waitForToast(app, /Copied 1 pages \(1\)/);
-      await waitFor(app, `document.querySelector('[data-testid="thumb-clip-footer"]')?.textContent === "Clip: 1 pages"`, 10000, "the clip footer");
+      await waitForToast(app, /Copied 1 page \(1\)/);
+      await waitFor(app, `document.querySelector('[data-testid="thumb-clip-footer"]')?.textContent === "Clip: 1 page"`, 10000, "the clip footer");
       const thumb = await app.findElement('[data-testid="thumb"][data-page-index="2"]');
       await app.execute(`const r = arguments[0].getBoundingClientRect(); arguments[0].dispatchEvent(new MouseEvent("contextmenu", { bubbles: true, cancelable: true, clientX: r.left + 20, clientY: r.top + 20 }))`, thumb);
       await waitFor(app, `document.querySelector('[data-testid="thumb-clip-menu"]')`, 10000, "the context menu");
       await saveScreenshot(app, "thumbs-clip-menu.png");
       await (await app.findElement('[data-testid="thumb-paste-start"]')).click();
-      await waitForToast(app, /Pasted 1 pages at page 1/);
+      await waitForToast(app, /Pasted 1 page at page 1/);
       await waitFor(app, `window.__tvDocuments().docs[0].pageCount === 4 && window.__tvDocuments().docs[0].dirty && window.__tvDocuments().docs[0].processing === 0`, 30000, "pasted");
       await waitForPage(app);
       await app.execute(`document.querySelector('${visible} [data-testid="save"]').click()`);

@@ -139,7 +139,7 @@ export function ScanPanel({ platform, deskFolder, refreshKey, onImport, onOpenPa
     return (
       <aside className="tv-scan" data-testid="scan-panel">
         <div className="tv-scan-head">
-          <h3>{t("updates.scanFolders")}</h3>
+          <h3>{t("updates.scan")}</h3>
           <div className="tv-topbar-spacer" />
           {close}
         </div>
@@ -159,7 +159,7 @@ export function ScanPanel({ platform, deskFolder, refreshKey, onImport, onOpenPa
   return (
     <aside className="tv-scan" data-testid="scan-panel">
       <div className="tv-scan-head">
-        <h3>{t("updates.scanFolders")}</h3>
+        <h3>{t("updates.scan")}</h3>
         {newCount > 0 && (
           <span className="tv-scan-new" data-testid="scan-new-count">
             {t("updates.new")} {newCount}

@@ -95,7 +95,7 @@ describe("desk operations", () => {
     const deskMove = vi.fn(async (paths: string[]) => paths);
     const { ops } = setup({ deskImport, deskMove });
     expect(await ops.importInto(["/scan/a.pdf", "/scan/b.pdf"], "/docs")).toEqual(["/docs/a.pdf", "/docs/b.pdf"]);
-    expect(toasts()).toEqual([["info", "Imported 2 into docs\n1 also stayed in the scan folder (they could not be removed there)"]]);
+    expect(toasts()).toEqual([["info", "Imported 2 into docs\n1 also stayed in the scan folder (it could not be removed there)"]]);
     await ops.move(["/docs/Archive", "/docs/x.pdf"], "/docs/Archive");
     expect(deskMove).toHaveBeenCalledWith(["/docs/x.pdf"], "/docs/Archive");
     expect(toasts()[1]).toEqual(["success", "Moved 1 item to Archive"]);

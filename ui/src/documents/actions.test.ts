@@ -1,5 +1,6 @@
 import { afterEach, describe, expect, test, vi } from "vitest";
 import { answerDialog, dialogStore } from "../dialogs/dialogStore";
+import { translate } from "../i18n/i18n";
 import { NativeError } from "../platform/errors";
 import type { PlatformAdapter, SaveResult } from "../platform/types";
 import { fakeViewer } from "../testing/fakeViewer";
@@ -96,6 +97,65 @@ describe("closing", () => {
   });
 });
 
+describe("leaving for an update", () => {
+  function leaving(otherWindowCount: () => Promise<number>, dirty: boolean) {
+    const platform = { kind: "desktop", otherWindowCount, markOpened: async () => undefined, save: async () => ok, pickSavePath: async () => null } as unknown as PlatformAdapter;
+    const documents = createDocumentStore();
+    documents.add({ id: "d", name: "a.pdf", path: "/docs/a.pdf", snapshot: null, dirty, pageCount: 1, password: null, saving: false, suggestedDir: null });
+    documents.add({ id: "e", name: "b.pdf", path: "/docs/b.pdf", snapshot: null, dirty: false, pageCount: 1, password: null, saving: false, suggestedDir: null });
+    return { documents, actions: createDocumentActions(platform, documents, fakeViewer(), { settleMs: 0, retryMs: 0 }) };
+  }
+
+  const stops: (() => void)[] = [];
+  afterEach(() => stops.splice(0).forEach((stop) => stop()));
+
+  // Records the dialogs shown (title, message, button labels) and answers each with `choice`.
+  function answerAll(choice: string): string[][] {
+    const seen: string[][] = [];
+    const stop = dialogStore.subscribe((state) => {
+      const first = state.dialogs[0];
+      if (!first || seen.some((d) => d[0] === String(first.id))) return;
+      seen.push([String(first.id), first.title, first.message, ...first.buttons.map((b) => b.label)]);
+      queueMicrotask(() => answerDialog(first.id, choice));
+    });
+    stops.push(stop);
+    return seen;
+  }
+
+  test("other windows open: the user is told to close them, with one button, and nothing here is closed", async () => {
+    const seen = answerAll("ok");
+    const { actions, documents } = leaving(async () => 2, true);
+    expect(await actions.confirmLeave()).toBe(false);
+    expect(seen.map((d) => d.slice(1))).toEqual([[translate("windows.update.closeOthersTitle"), translate("windows.update.closeOthers", { others: 2 }), translate("windows.ok")]]);
+    expect(seen[0][2]).toContain("2");
+    expect(documents.docs().map((d) => d.id)).toEqual(["d", "e"]);
+  });
+
+  test.each([
+    { what: "no other window, the unsaved document discarded", count: async () => 0, dirty: true, choice: "discard", left: true, docs: ["e"], asked: 1 },
+    { what: "no other window, its close cancelled", count: async () => 0, dirty: true, choice: "cancel", left: false, docs: ["d", "e"], asked: 1 },
+    { what: "no other window and nothing unsaved", count: async () => 0, dirty: false, choice: "cancel", left: true, docs: ["d", "e"], asked: 0 },
+    {
+      what: "the count failing counts as no other window",
+      count: async (): Promise<number> => {
+        throw new NativeError("general", "gone");
+      },
+      dirty: true,
+      choice: "discard",
+      left: true,
+      docs: ["e"],
+      asked: 1,
+    },
+  ])("$what", async ({ count, dirty, choice, left, docs, asked }) => {
+    const seen = answerAll(choice);
+    const { actions, documents } = leaving(count, dirty);
+    expect(await actions.confirmLeave()).toBe(left);
+    expect(documents.docs().map((d) => d.id)).toEqual(docs);
+    expect(seen).toHaveLength(asked);
+    if (asked) expect(seen[0][1]).toBe(translate("support.documents.saveChanges"));
+  });
+});
+
 describe("reloading", () => {
   test("reloadWith reopens the same id with the stored password, raises the revision and releases the guard", async () => {
     const opened: Array<[string, string | null]> = [];
@@ -138,7 +198,7 @@ describe("opening DocuWorks files", () => {
       annotationsConverted: 2,
       annotationsSkipped: 1,
       warnings: ["plain warning", "keyed warning"],
-      warningMessages: [null, { messageKey: "native.docuworks.warning.textLost", messageParams: {} }],
+      warningMessages: [null, { messageKey: "native.docuworks.warning.textLost", messageParams: { pages: "1, 3" } }],
       hadText: true,
     };
     let during: string[] = [];
@@ -158,7 +218,7 @@ describe("opening DocuWorks files", () => {
       "変換できなかった注釈が 1 件あります",
       "元の文書の文字はページの画像になり、検索や選択はできません",
       "plain warning",
-      "一部の文字情報は引き継がれません",
+      "文字のあるページ（1, 3）は画像になり、文字情報がなくなります。検索するには OCR をかけてください",
       "まだ保存されていません。PDF として保存してください",
     ]);
   });

@@ -567,6 +567,26 @@ export function createDocumentActions(platform: PlatformAdapter, documents: Docu
     showToast(translate("windows.move.keptInSource", { name: meta.name }), succeeded ? "info" : "error");
   }
 
+  // Before an update installs, the program leaves every window: the other windows must be closed by
+  // the user first (their documents are theirs to settle), and this window's busy documents are closed
+  // as when the window closes. True when nothing is left to lose.
+  async function confirmLeave(): Promise<boolean> {
+    const counted = await platform.otherWindowCount().catch((failure) => {
+      console.warn("other_window_count failed", failure);
+      return 0;
+    });
+    const others = typeof counted === "number" && Number.isFinite(counted) ? counted : 0;
+    if (others > 0) {
+      await showDialog({
+        title: translate("windows.update.closeOthersTitle"),
+        message: translate("windows.update.closeOthers", { others }),
+        buttons: [{ label: translate("windows.ok"), value: "ok", primary: true }],
+      });
+      return false;
+    }
+    return closeBusy();
+  }
+
   let closingWindow = false;
   // The shell's close request: a window without busy documents closes at once; otherwise their
   // closes run first and the window stays after a refusal.
@@ -601,6 +621,7 @@ export function createDocumentActions(platform: PlatformAdapter, documents: Docu
     replaceContent,
     retryOpen,
     onWindowCloseRequest,
+    confirmLeave,
     saving: (id: string) => locks.current(id) !== undefined,
   };
 }

@@ -6,6 +6,8 @@ export function useEscapeFirst(onEscape: () => void, enabled = true): void {
     if (!enabled) return;
     const onKeyDown = (event: KeyboardEvent) => {
       if (event.key !== "Escape" || event.isComposing) return;
+      // The keyboard help opened over this one takes its own Escape.
+      if (document.querySelector('[data-testid="keyboard-help"]')) return;
       event.preventDefault();
       event.stopImmediatePropagation();
       onEscape();

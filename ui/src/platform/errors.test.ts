@@ -16,7 +16,7 @@ describe("translateNativeMessage", () => {
     { name: "a missing key shows the back end's message", key: "native.no.such", params: {}, text: "バックエンドの文" },
     { name: "a key that is no text shows the back end's message", key: 42, params: {}, text: "バックエンドの文" },
     { name: "an object param is dropped", key: "native.command.headerMissing", params: { name: { x: 1 } }, text: "{{name}} is missing" },
-    { name: "a NaN param is dropped", key: "native.pdf.qpdfTimeout", params: { minutes: NaN }, text: "qpdf did not finish within {{minutes}} minutes" },
+    { name: "a NaN param is dropped", key: "native.pdf.qpdfTimeout", params: { minutes: NaN }, text: "qpdf did not finish within the time limit ({{minutes}} min)" },
     { name: "finite numbers pass", key: "native.save.pageCountMismatch", params: { expected: 3, actual: 2 }, text: "The page count does not match (expected 3, found 2)" },
   ])("$name", ({ key, params, text }) => {
     expect(translateNativeMessage(key, params, "バックエンドの文")).toBe(text);

@@ -3,7 +3,7 @@
 import { X } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
 import { useStore } from "zustand";
-import { confirmDialog, showToast } from "../dialogs/dialogStore";
+import { confirmDialog, dialogStore, showToast } from "../dialogs/dialogStore";
 import { useT } from "../i18n/i18n";
 import { captureOutcome } from "./capture";
 import { HELP_SECTIONS } from "./helpSections";
@@ -30,19 +30,21 @@ export function KeyboardHelp({ onClose }: { onClose: () => void }) {
   const capturingRef = useRef(capturing);
   capturingRef.current = capturing;
 
-  // Escape or F1 close the help, except while a key is being captured.
+  // Escape or F1 close the help, except while a key is being captured or a question of the window
+  // (such as the help's own reset question) waits above it. The help may have opened over another
+  // dialog: the key is taken first, so that the dialog below stays open.
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
-      if (capturingRef.current) return;
-      if (document.querySelector(".tv-dialog-backdrop")) return;
+      if (capturingRef.current || event.isComposing) return;
+      if (dialogStore.getState().dialogs.length > 0) return;
       if (event.key === "Escape" || event.key === "F1") {
         event.preventDefault();
-        event.stopPropagation();
+        event.stopImmediatePropagation();
         onClose();
       }
     };
-    window.addEventListener("keydown", onKeyDown);
-    return () => window.removeEventListener("keydown", onKeyDown);
+    window.addEventListener("keydown", onKeyDown, true);
+    return () => window.removeEventListener("keydown", onKeyDown, true);
   }, [onClose]);
 
   return (
@@ -50,7 +52,7 @@ export function KeyboardHelp({ onClose }: { onClose: () => void }) {
       className="tv-keys-backdrop"
       data-modal=""
       onPointerDown={(e) => {
-        if (!capturing && !box.current?.contains(e.target as Node) && !document.querySelector(".tv-dialog-backdrop")) onClose();
+        if (!capturing && !box.current?.contains(e.target as Node) && dialogStore.getState().dialogs.length === 0) onClose();
       }}
     >
       <div ref={box} className="tv-keys" role="dialog" aria-modal="true" aria-label={t(customizing ? "shortcuts.customize" : "support.keys.title")} data-testid="keyboard-help">

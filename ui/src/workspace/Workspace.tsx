@@ -2,7 +2,7 @@
 // with the recent files, and one document view per open document (all mounted, the active one shown).
 import { useRegistry } from "@embedpdf/core/react";
 import { useAnnotationCapability } from "@embedpdf/plugin-annotation/react";
-import { AppWindow, CircleHelp, FileText, FolderOpen, Keyboard, RefreshCw, ScanLine, X } from "lucide-react";
+import { AppWindow, Bug, CircleHelp, FileText, FolderOpen, Keyboard, RefreshCw, ScanLine, X } from "lucide-react";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useStore } from "zustand";
 import { createDocumentActions, type DocumentActions } from "../documents/actions";
@@ -18,6 +18,7 @@ import { KeyboardHelp } from "../shortcuts/KeyboardHelp";
 import { HelpCentre } from "../help/HelpCentre";
 import { ProblemReport } from "../help/ProblemReport";
 import { UpdateButton, UpdateDialog, UpdateRow, updatesFor, useStartUpdates } from "../help/UpdateControls";
+import type { UpdateStore } from "../help/updateStore";
 import { installFontCss } from "../annotations/fonts";
 import { toolDefaults } from "../annotations/toolDefaults";
 import type { PlatformAdapter, RecentFile } from "../platform/types";
@@ -25,8 +26,9 @@ import { createViewerBridge } from "../viewer/bridge";
 import { DocumentView as DocumentViewPane } from "../docview/DocumentView";
 import { installAnnotationGuard } from "../annotate/installGuard";
 import { TransferRow } from "../settings/TransferRow";
-import { installGlobalKeys } from "./globalKeys";
+import { installGlobalKeys, installKeyboardHelpKey } from "./globalKeys";
 import { dragStarted, dropIndex, isDetaching } from "./tabDrag";
+import { StripScrollButton, TabListButton, useStripOverflow } from "./TabOverflow";
 import { nextView, windowTitle } from "./workspaceRules";
 import { measureRuntime } from "../measure/runtime";
 
@@ -113,7 +115,7 @@ function RecentFiles({ platform, actions }: { platform: PlatformAdapter; actions
   );
 }
 
-export function HomeView({ version, platform, actions, anyDirty }: { version: string | null; platform: PlatformAdapter; actions: DocumentActions; anyDirty: () => boolean }) {
+export function HomeView({ version, platform, actions, anyDirty, updates }: { version: string | null; platform: PlatformAdapter; actions: DocumentActions; anyDirty: () => boolean; updates: UpdateStore }) {
   const t = useT();
   return (
     <div className="tv-home" data-testid="home">
@@ -129,7 +131,7 @@ export function HomeView({ version, platform, actions, anyDirty }: { version: st
         <p className="tv-muted">{t("core.dropHint")}</p>
         <FullLanguagePicker />
         {platform.kind === "desktop" && <TransferRow platform={platform} anyDirty={anyDirty} />}
-        <UpdateRow updates={updatesFor(platform, async () => !anyDirty())} />
+        <UpdateRow updates={updates} />
       </div>
       <RecentFiles platform={platform} actions={actions} />
     </div>
@@ -381,13 +383,19 @@ export function Workspace({ platform }: { platform: PlatformAdapter }) {
   const [reportOpen, setReportOpen] = useState(false);
   const closeHelp = useCallback(() => setHelpOpen(false), []);
   const closeReport = useCallback(() => setReportOpen(false), []);
-  // An update installs only when no document holds unsaved changes.
-  const updates = updatesFor(platform, async () => !documents.docs().some((d) => d.dirty));
+  // An update installs only once the other windows are closed and this window's unsaved documents
+  // are settled.
+  const actionsNow = useRef(actions);
+  actionsNow.current = actions;
+  const updates = updatesFor(platform, async () => (actionsNow.current ? actionsNow.current.confirmLeave() : false));
   useStartUpdates(platform, updates);
   const closeTabMenu = useCallback(() => setTabMenu(null), []);
   const strip = useRef<HTMLDivElement>(null);
   const windows = platform.supportsWindows;
   const { onPress, hint } = useTabDrag(documents, actions, strip, windows);
+  const overflow = useStripOverflow(strip, docs.length);
+  const keysOpenNow = useRef(keysOpen);
+  keysOpenNow.current = keysOpen;
 
   useEffect(() => {
     if (navigator.webdriver !== true) return;
@@ -396,6 +404,8 @@ export function Workspace({ platform }: { platform: PlatformAdapter }) {
   }, [documents, annotation]);
 
   useEffect(() => installGlobalKeys(), []);
+  // F1 opens the keyboard help over any dialog; once it is open, its own keys close it.
+  useEffect(() => installKeyboardHelpKey(() => setKeysOpen(true), () => keysOpenNow.current), []);
   // Measuring reads the drawing's lines of the open documents through the back end.
   useEffect(() => {
     if (!registry) return;
@@ -466,11 +476,6 @@ export function Workspace({ platform }: { platform: PlatformAdapter }) {
     if (!actions) return;
     const onKeyDown = (event: KeyboardEvent) => {
       if (isKeyIgnored(event)) return;
-      if (event.key === "F1" && !event.ctrlKey && !event.metaKey && !event.shiftKey) {
-        event.preventDefault();
-        setKeysOpen(true);
-        return;
-      }
       const ctrl = event.ctrlKey || event.metaKey;
       // With Shift, GTK's key is ISO_Left_Tab, which can reach the page as "Unidentified": go by the code too.
       if (ctrl && (event.key === "Tab" || event.code === "Tab")) {
@@ -525,6 +530,7 @@ export function Workspace({ platform }: { platform: PlatformAdapter }) {
             {t("updates.scan")}
           </button>
         )}
+        {overflow.overflowing && <StripScrollButton strip={strip} direction={-1} disabled={overflow.atStart} />}
         <div
           ref={strip}
           className="tv-doctabs"
@@ -545,6 +551,8 @@ export function Workspace({ platform }: { platform: PlatformAdapter }) {
               />
             ))}
         </div>
+        {overflow.overflowing && <StripScrollButton strip={strip} direction={1} disabled={overflow.atEnd} />}
+        {actions && <TabListButton docs={docs} overflowing={overflow.overflowing} documents={documents} actions={actions} />}
         {actions && tabMenu && <TabContextMenu menu={tabMenu} documents={documents} actions={actions} windows={windows} onDone={closeTabMenu} />}
         {hint && <TabDragHintView hint={hint} windows={windows} stripBox={strip.current?.getBoundingClientRect()} />}
         {actions && (
@@ -553,25 +561,28 @@ export function Workspace({ platform }: { platform: PlatformAdapter }) {
           </button>
         )}
         <div className="tv-topbar-spacer" />
-        <button className="tv-icon-button" title={t("support.keys.title")} aria-label={t("support.keys.title")} onClick={() => setKeysOpen((o) => !o)} data-testid="keys-button">
-          <Keyboard size={18} />
-        </button>
-        <UpdateButton updates={updates} />
-        <button className="tv-icon-button" title={t("support.help.title")} aria-label={t("support.help.title")} onClick={() => setHelpOpen(true)} data-testid="help-button">
-          <CircleHelp size={18} />
-        </button>
         <CompactLanguagePicker />
         {version && (
           <span className="tv-version-badge" title={t("appVersion.badgeTitle")} onClick={() => setHelpOpen(true)} data-testid="version-badge">
             {t("appVersion.badge", { version })}
           </span>
         )}
+        <UpdateButton updates={updates} />
+        <button className="tv-icon-button" title={t("core.reportBug")} aria-label={t("core.reportBug")} onClick={() => setReportOpen(true)} data-testid="report-button">
+          <Bug size={18} />
+        </button>
+        <button className="tv-icon-button" title={t("core.shortcutHelp")} aria-label={t("core.shortcutHelp")} onClick={() => setKeysOpen((o) => !o)} data-testid="keys-button">
+          <Keyboard size={18} />
+        </button>
+        <button className="tv-icon-button" title={t("core.help")} aria-label={t("core.help")} onClick={() => setHelpOpen(true)} data-testid="help-button">
+          <CircleHelp size={18} />
+        </button>
       </header>
       <main className="tv-main">
         {actions && view.kind === "desk" && (
           <DeskView platform={platform} onOpenPaths={deskOpen.paths} onOpenDocuWorks={deskOpen.docuWorks} />
         )}
-        {actions && view.kind === "home" && <HomeView version={version} platform={platform} actions={actions} anyDirty={() => documents.docs().some((d) => d.dirty)} />}
+        {actions && view.kind === "home" && <HomeView version={version} platform={platform} actions={actions} anyDirty={() => documents.docs().some((d) => d.dirty)} updates={updates} />}
         {actions &&
           docs.map((record) => (
             <DocumentViewPane key={`${record.id}:${record.renderRevision}`} documentId={record.id} active={activeRecord?.id === record.id} documents={documents} actions={actions} platform={platform} />

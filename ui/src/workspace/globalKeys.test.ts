@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { browserKeyToBlock, installGlobalKeys } from "./globalKeys";
+import { browserKeyToBlock, installGlobalKeys, installKeyboardHelpKey } from "./globalKeys";
 
 const input = () => document.createElement("input");
 const div = () => document.createElement("div");
@@ -41,5 +41,41 @@ describe("keys kept from the browser", () => {
     stop();
     field.remove();
     expect([key.defaultPrevented, wheel.defaultPrevented, menu.defaultPrevented, fieldMenu.defaultPrevented]).toEqual([true, true, true, false]);
+  });
+});
+
+describe("F1", () => {
+  // A dialog is open: it marks itself modal and handles the keys that reach it.
+  function withDialog() {
+    const dialog = document.createElement("div");
+    dialog.setAttribute("data-modal", "");
+    const field = document.createElement("input");
+    dialog.append(field);
+    document.body.append(dialog);
+    const reached: string[] = [];
+    dialog.addEventListener("keydown", (event) => reached.push(event.key));
+    return { field, reached, remove: () => dialog.remove() };
+  }
+
+  test.each([
+    [{ key: "F1" }, false, true],
+    [{ key: "F1", shiftKey: true }, false, true],
+    [{ key: "F1", isComposing: true }, false, false],
+    [{ key: "F1", keyCode: 229 }, false, false],
+    [{ key: "F1", ctrlKey: true }, false, false],
+    [{ key: "F2" }, false, false],
+    [{ key: "F1" }, true, false],
+  ])("%j in a dialog's field, help already open %s: opens the help %s", (init, alreadyOpen, opens) => {
+    const dialog = withDialog();
+    let opened = 0;
+    const stop = installKeyboardHelpKey(() => opened++, () => alreadyOpen);
+    const event = new KeyboardEvent("keydown", { bubbles: true, cancelable: true, ...init });
+    dialog.field.dispatchEvent(event);
+    stop();
+    dialog.remove();
+    expect(opened).toBe(opens ? 1 : 0);
+    // Nothing else sees the F1 that opened the help; every other key goes on to the dialog.
+    expect(dialog.reached).toEqual(opens ? [] : [init.key]);
+    expect(event.defaultPrevented).toBe(opens);
   });
 });

@@ -30,3 +30,23 @@ export function installGlobalKeys(target: Window = window): () => void {
     target.removeEventListener("contextmenu", onContextMenu);
   };
 }
+
+// F1 asks for the keyboard help even while a dialog is open, but never in the middle of composing
+// text with an input method.
+export function opensKeyboardHelp(event: Pick<KeyboardEvent, "key" | "ctrlKey" | "metaKey" | "altKey" | "isComposing" | "keyCode">): boolean {
+  if (event.key !== "F1" || event.ctrlKey || event.metaKey || event.altKey) return false;
+  return !event.isComposing && event.keyCode !== 229;
+}
+
+// Takes F1 before every other handler (dialogs included) while the keyboard help is closed; once it
+// is open, F1 is left to the help, which closes on it.
+export function installKeyboardHelpKey(open: () => void, isOpen: () => boolean, target: Window = window): () => void {
+  const onKeyDown = (event: KeyboardEvent) => {
+    if (isOpen() || !opensKeyboardHelp(event)) return;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    open();
+  };
+  target.addEventListener("keydown", onKeyDown, true);
+  return () => target.removeEventListener("keydown", onKeyDown, true);
+}

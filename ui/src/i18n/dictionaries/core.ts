@@ -92,6 +92,34 @@ export const core: Rows = {
     "Up to {{max}} windows can be open. Close a window you are not using",
     "Хамгийн ихдээ {{max}} цонх нээж болно. Ашиглаагүй цонхоо хаана уу",
   ],
+  "windows.error.open": ["ウィンドウを開けませんでした", "The window could not be opened", "Цонхыг нээж чадсангүй"],
+  "windows.error.notOpened": [
+    "移す先のウィンドウで文書を開けませんでした",
+    "The document could not be opened in the receiving window",
+    "Хүлээн авах цонхонд баримтыг нээж чадсангүй",
+  ],
+  "windows.error.closed": [
+    "文書を開く前に、移す先のウィンドウが閉じられました",
+    "The receiving window was closed before the document opened",
+    "Баримт нээгдэхээс өмнө хүлээн авах цонх хаагдсан",
+  ],
+  "windows.error.timeout": [
+    "移す先のウィンドウで文書が開いたことを確かめられませんでした",
+    "Could not confirm that the document opened in the receiving window",
+    "Хүлээн авах цонхонд баримт нээгдсэнийг баталж чадсангүй",
+  ],
+  "windows.error.metaTooLarge": [
+    "文書の情報が大きすぎるため移せません",
+    "The document's details are too large to move",
+    "Баримтын мэдээлэл хэт том тул зөөх боломжгүй",
+  ],
+  "windows.ok": ["OK", "OK", "OK"],
+  "windows.update.closeOthersTitle": ["ほかのウィンドウを閉じてください", "Close the other windows", "Бусад цонхыг хаана уу"],
+  "windows.update.closeOthers": [
+    "更新を入れる前に、ほかのウィンドウ（{{others}} 個）を閉じてください。",
+    "Before the update is installed, close the other windows ({{others}} open).",
+    "Шинэчлэлт суулгахаас өмнө бусад цонхыг ({{others}} нээлттэй) хаана уу.",
+  ],
 };
 
 // Plural forms (the variant is chosen from params.count by the language's plural rule).

@@ -16,6 +16,12 @@ export const documents: Rows = {
   "company038.close": ["閉じる", "Close", "Хаах"],
   "company038.closeOthers": ["ほかのタブを閉じる", "Close other tabs", "Бусад табыг хаах"],
   "company038.closeRight": ["右側のタブを閉じる", "Close tabs to the right", "Баруун талын табуудыг хаах"],
+  "company038.closeAll": ["すべて閉じる", "Close all", "Бүгдийг хаах"],
+  "company038.scrollLeft": ["タブを左へスクロール", "Scroll the tabs left", "Табуудыг зүүн тийш гүйлгэх"],
+  "company038.scrollRight": ["タブを右へスクロール", "Scroll the tabs right", "Табуудыг баруун тийш гүйлгэх"],
+  "company038.openDocs": ["開いている文書の一覧", "Open documents", "Нээлттэй баримтууд"],
+  "company038.findName": ["名前で探す", "Find by name", "Нэрээр хайх"],
+  "company038.noMatch": ["一致する文書はありません", "No matching documents", "Тохирох баримт алга"],
   "company038.openShortcut": ["開く (Ctrl+O)", "Open (Ctrl+O)", "Нээх (Ctrl+O)"],
   "company038.newWindow": ["新しいウィンドウで開く", "Open in a new window", "Шинэ цонхонд нээх"],
   "company038.newWindowHint": [
@@ -101,11 +107,8 @@ export const documents: Rows = {
     "The version before saving was kept in the history",
     "Хадгалахаас өмнөх хувилбарыг түүхэнд үлдээлээ",
   ],
-  "support.documents.annotationsFixed": [
-    "注釈 {{count}} 件の表示を作り直しました",
-    "Rebuilt the appearance of {{count}} annotations",
-    "{{count}} тайлбарын дүрсийг шинэчиллээ",
-  ],
+  "support.documents.annotationsFixed_one": ["注釈 {{count}} 件の表示を作り直しました", "Rebuilt the appearance of {{count}} annotation", "{{count}} тайлбарын дүрсийг шинэчиллээ"],
+  "support.documents.annotationsFixed_other": ["注釈 {{count}} 件の表示を作り直しました", "Rebuilt the appearance of {{count}} annotations", "{{count}} тайлбарын дүрсийг шинэчиллээ"],
   "support.documents.saveWarning": ["保存時に注意があります（ログを参照）", "The save reported warnings (see the log)", "Хадгалахад анхааруулга гарлаа (бүртгэлийг харна уу)"],
   "support.documents.editsDuringSave": [
     "保存中の変更はまだ保存されていません",
@@ -151,14 +154,11 @@ export const documents: Rows = {
   "support.documents.converting": ["{{name}} に変換しています…", "Converting to {{name}}…", "{{name}} болгон хөрвүүлж байна…"],
   "support.documents.converted": [
     "DocuWorks 文書を PDF に変換しました（{{pages}} ページ、注釈 {{count}} 件）",
-    "Converted the DocuWorks document to PDF ({{pages}} pages, {{count}} annotations)",
+    "Converted the DocuWorks document to PDF (pages: {{pages}}, annotations: {{count}})",
     "DocuWorks баримтыг PDF болгон хөрвүүллээ ({{pages}} хуудас, {{count}} тэмдэглэгээ)",
   ],
-  "support.documents.skipped": [
-    "変換できなかった注釈が {{count}} 件あります",
-    "{{count}} annotations could not be converted",
-    "{{count}} тэмдэглэгээг хөрвүүлж чадсангүй",
-  ],
+  "support.documents.skipped_one": ["変換できなかった注釈が {{count}} 件あります", "{{count}} annotation could not be converted", "{{count}} тэмдэглэгээг хөрвүүлж чадсангүй"],
+  "support.documents.skipped_other": ["変換できなかった注釈が {{count}} 件あります", "{{count}} annotations could not be converted", "{{count}} тэмдэглэгээг хөрвүүлж чадсангүй"],
   "support.documents.textRasterized": [
     "元の文書の文字はページの画像になり、検索や選択はできません",
     "The source's text became part of the page images and cannot be searched or selected",

@@ -3,15 +3,12 @@ import type { Rows } from "./rows";
 
 export const images: Rows = {
   "updates.convertingFile": ["{{file}} を PDF にしています…", "Making a PDF of {{file}}…", "{{file}}-г PDF болгож байна…"],
-  "updates.convertingCount": [
-    "{{count}} 個の画像を 1 つの PDF にしています…",
-    "Combining {{count}} images into one PDF…",
-    "{{count}} зургийг нэг PDF болгож байна…",
-  ],
+  "updates.convertingCount_one": ["{{count}} 個の画像を 1 つの PDF にしています…", "Combining {{count}} image into one PDF…", "{{count}} зургийг нэг PDF болгож байна…"],
+  "updates.convertingCount_other": ["{{count}} 個の画像を 1 つの PDF にしています…", "Combining {{count}} images into one PDF…", "{{count}} зургийг нэг PDF болгож байна…"],
   "updates.converted": ["画像を PDF にしました", "The image is now a PDF", "Зургийг PDF болголоо"],
   "updates.convertedCount": [
     "{{images}} 個の画像を {{pages}} ページの PDF にしました",
-    "{{images}} images became a PDF of {{pages}} pages",
+    "Made one PDF of the images (images: {{images}}, pages: {{pages}})",
     "{{images}} зургийг {{pages}} хуудастай PDF болголоо",
   ],
   "updates.skippedImages": [

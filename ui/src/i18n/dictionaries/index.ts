@@ -1,5 +1,4 @@
-// The dictionaries of the three UI languages, merged from their modules in order (a later module's
-// text wins for a key both hold).
+// The dictionaries of the three UI languages, merged from their modules.
 import { core, plurals } from "./core";
 import { desk } from "./desk";
 import { documents } from "./documents";
@@ -19,11 +18,28 @@ import { split, type Dictionary, type Rows } from "./rows";
 export type Locale = "ja" | "en" | "mn";
 export const LOCALES: readonly Locale[] = ["ja", "en", "mn"];
 
-const modules: Rows[] = [core, plurals, documents, images, desk, selection, native, palette, sidepanel, organizer, ownKinds, measure, ocr, settings, help];
+// Every key belongs to one module: a key written twice would give one of its screens the other's text.
+export const dictionaryModules: Readonly<Record<string, Rows>> = {
+  core,
+  plurals,
+  documents,
+  images,
+  desk,
+  selection,
+  native,
+  palette,
+  sidepanel,
+  organizer,
+  ownKinds,
+  measure,
+  ocr,
+  settings,
+  help,
+};
 
 function merge(): Record<Locale, Dictionary> {
   const out: Record<Locale, Dictionary> = { ja: {}, en: {}, mn: {} };
-  for (const module of modules) {
+  for (const module of Object.values(dictionaryModules)) {
     const parts = split(module);
     for (const locale of LOCALES) Object.assign(out[locale], parts[locale]);
   }

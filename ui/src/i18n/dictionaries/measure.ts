@@ -110,7 +110,8 @@ export const measure: Rows = {
   ],
   "company038.presets": ["よく使う縮尺", "Common scales", "Түгээмэл масштаб"],
   "company038.presetList": ["一覧から選ぶ…", "Choose…", "Сонгох…"],
-  "company038.scaleAll": ["全 {{count}} ページに適用", "Apply to all {{count}} pages", "Бүх {{count}} хуудсанд хэрэглэх"],
+  "company038.scaleAll_one": ["全 {{count}} ページに適用", "Apply to {{count}} page", "Бүх {{count}} хуудсанд хэрэглэх"],
+  "company038.scaleAll_other": ["全 {{count}} ページに適用", "Apply to all {{count}} pages", "Бүх {{count}} хуудсанд хэрэглэх"],
   "company038.measureTotal": [
     "{{kind}}の合計（{{count}} 件）: {{sum}}",
     "{{kind}} total ({{count}}): {{sum}}",
@@ -126,7 +127,8 @@ export const measure: Rows = {
   "company038.kind": ["種類", "Kind", "Төрөл"],
   "company038.value": ["値", "Value", "Утга"],
   "company038.areaPerimeter": ["周長（面積）", "Perimeter (area)", "Периметр (талбай)"],
-  "company038.tableCopied": ["{{count}} 件の計測をコピーしました", "{{count}} measurements copied", "{{count}} хэмжилт хууллаа"],
+  "company038.tableCopied_one": ["{{count}} 件の計測をコピーしました", "{{count}} measurement copied", "{{count}} хэмжилт хууллаа"],
+  "company038.tableCopied_other": ["{{count}} 件の計測をコピーしました", "{{count}} measurements copied", "{{count}} хэмжилт хууллаа"],
   "company038.tableFailed": ["表をコピーできませんでした: {{error}}", "The table could not be copied: {{error}}", "Хүснэгтийг хуулж чадсангүй: {{error}}"],
   "updates.grid": ["グリッド", "Grid", "Тор"],
   "updates.gridHint": [

@@ -2,7 +2,6 @@
 import type { Rows } from "./rows";
 
 export const palette: Rows = {
-  "viewer.viewMode": ["表示", "View", "Харах"],
   "viewer.annotateMode": ["注釈", "Annotate", "Тайлбар"],
   "viewer.escapeSelect": ["Esc で選択ツールに戻ります", "Press Esc to go back to selecting", "Сонгох хэрэгсэл рүү буцахад Esc дарна уу"],
 
@@ -11,20 +10,14 @@ export const palette: Rows = {
   "viewer.highlightHint": ["ハイライト — 文字をなぞって色を付けます", "Highlight — drag over text to mark it", "Тодруулах — текстийн дээгүүр чирж тэмдэглэнэ"],
   "updates.pen": ["ペン", "Pen", "Үзэг"],
   "updates.highlighter": ["蛍光ペン", "Highlighter", "Тодруулагч үзэг"],
-  "viewer.textTool": ["テキスト", "Text", "Текст"],
   "viewer.textHint": ["テキスト — クリックまたはドラッグで文字を置きます", "Text — click or drag to place text", "Текст — дарж эсвэл чирж текст байрлуулна"],
-  "updates.sticky": ["付箋", "Notes", "Наалт"],
   "updates.comment": ["コメント", "Comment", "Сэтгэгдэл"],
   "updates.commentHint": ["コメント — クリックした所にメモを付けます", "Comment — click to attach a note", "Сэтгэгдэл — дарсан газарт тэмдэглэл хавсаргана"],
   "viewer.shape": ["図形", "Shapes", "Дүрс"],
-  "viewer.rectangle": ["四角形", "Rectangle", "Тэгш өнцөгт"],
-  "viewer.ellipse": ["楕円", "Ellipse", "Зуйван"],
   "viewer.ellipseHint": ["楕円 — ドラッグで描きます", "Ellipse — drag to draw", "Зуйван — чирж зурна"],
-  "viewer.polygon": ["多角形", "Polygon", "Олон өнцөгт"],
   "viewer.polygonHint": ["多角形 — クリックで頂点を置き、ダブルクリックで閉じます", "Polygon — click to place corners, double-click to close", "Олон өнцөгт — дарж орой тавьж, давхар дарж хаана"],
   "viewer.cloud": ["雲形", "Cloud", "Үүлэн хүрээ"],
   "viewer.cloudHint": ["雲形 — ドラッグで雲形の枠を描きます", "Cloud — drag to draw a cloud border", "Үүлэн хүрээ — чирж үүлэн хүрээ зурна"],
-  "viewer.line": ["線", "Lines", "Шугам"],
   "updates.line": ["直線", "Line", "Шулуун"],
   "updates.polyline": ["折れ線", "Polyline", "Хугарсан шугам"],
   "updates.polylineHint": ["折れ線 — クリックで点を置き、ダブルクリックで終えます", "Polyline — click to place points, double-click to finish", "Хугарсан шугам — дарж цэг тавьж, давхар дарж дуусгана"],
@@ -76,7 +69,6 @@ export const palette: Rows = {
   "updates.fontSize": ["文字の大きさ", "Font size", "Үсгийн хэмжээ"],
   "updates.background": ["背景", "Background", "Дэвсгэр"],
   "updates.textBackgroundHint": ["テキストの背景色", "Background colour of the text", "Текстийн дэвсгэр өнгө"],
-  "updates.font": ["フォント", "Font", "Фонт"],
   "updates.fontBasic": ["基本", "Basic", "Үндсэн"],
   "updates.fontWindows": ["和文フォント", "Japanese fonts", "Япон фонт"],
   "updates.fontOffice": ["Office", "Office", "Office"],
