@@ -101,11 +101,9 @@ describe("document view", () => {
     }
   });
 
-  test("Ctrl+C copies the selected page text; Escape closes a running search without a message", async () => {
+  test("Ctrl+C copies the selected page text", async () => {
     const home = tempDir("view-copy");
-    const pages = [["Copy this line please"]];
-    for (let i = 1; i < 400; i++) pages.push([`filler page ${i} with some words on it`, "another line of words"]);
-    const file = writeTextPdf(path.join(home, "long.pdf"), pages);
+    const file = writeTextPdf(path.join(home, "copy.pdf"), [["Copy this line please"]]);
     const app = await launch({ home, env: EN });
     try {
       const id = await openDoc(app, file);
@@ -118,7 +116,19 @@ describe("document view", () => {
         copied = clipboardText();
       }
       assert.match(copied ?? "", /^Copy this/);
+    } finally {
+      await app.stop();
+    }
+  });
 
+  test("Escape closes a running search without a message", async () => {
+    const home = tempDir("view-search");
+    const pages = [];
+    for (let i = 0; i < 400; i++) pages.push([`filler page ${i} with some words on it`, "another line of words"]);
+    const file = writeTextPdf(path.join(home, "long.pdf"), pages);
+    const app = await launch({ home, env: EN });
+    try {
+      await openDoc(app, file);
       // Escape while the search still runs over the 400 pages.
       await click(app, '[data-testid="search-toggle"]');
       const query = await app.findElement(".tv-search-input");
