@@ -5,7 +5,7 @@ import { usePan, usePanCapability } from "@embedpdf/plugin-pan/react";
 import { useRotate } from "@embedpdf/plugin-rotate/react";
 import { SpreadMode, useSpread } from "@embedpdf/plugin-spread/react";
 import { BookOpen, Hand, RotateCw } from "lucide-react";
-import { useCallback, useEffect } from "react";
+import { useCallback, useEffect, useMemo } from "react";
 import { useT } from "../i18n/i18n";
 import { isEditableTarget, isKeyIgnored } from "../keys/keys";
 
@@ -23,7 +23,7 @@ export function useHandTool(documentId: string): { toggle: () => void; end: () =
     const scope = pan?.forDocument(documentId);
     if (scope?.isPanMode()) scope.disablePan();
   }, [pan, documentId]);
-  return { toggle, end };
+  return useMemo(() => ({ toggle, end }), [toggle, end]);
 }
 
 // Escape and a tool chosen end panning; so does a view that goes inactive or into "pages".
