@@ -702,7 +702,7 @@ function LoadedView({ documentId, active, record, actions, documents, platform }
         <button className="tv-icon-button" title={t("updates.fitWidth")} aria-label={t("updates.fitWidth")} aria-pressed={zoomMode === ZoomMode.FitWidth} disabled={pagesMode} onClick={() => zoom?.requestZoom(ZoomMode.FitWidth)}>
           <MoveHorizontal size={18} />
         </button>
-        <button className="tv-icon-button" title={t("updates.fitPage")} aria-label={t("updates.fitPage")} aria-pressed={zoomMode === ZoomMode.FitPage} disabled={pagesMode} onClick={() => zoom?.requestZoom(ZoomMode.FitPage)}>
+        <button className="tv-icon-button" title={t("updates.fitPage")} aria-label={t("updates.fitPage")} aria-pressed={zoomMode === ZoomMode.FitPage} disabled={pagesMode} onClick={() => zoom?.requestZoom(ZoomMode.FitPage)} data-testid="fit-page">
           <Maximize size={18} />
         </button>
         <span className="tv-separator" />
