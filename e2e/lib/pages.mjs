@@ -34,8 +34,9 @@ export function savedAnnotations(file) {
 
 // A page of the document in the window, once its layout has settled: its box in viewport pixels and
 // the zoom (page points to pixels). The bars of annotate mode keep the page where it was when they
-// appear, so part of it can lie under them: then the page is fitted into the view again with the
-// toolbar's fit page button, as a person would before drawing there.
+// appear, so part of it can lie under them: then the page is scrolled into the middle of the view,
+// or fitted into it with the toolbar's fit page button when it is taller, as a person would before
+// drawing there.
 export async function settledPage(app, id, pageIndex, pageWidth) {
   const box = await waitFor(
     app,
@@ -46,7 +47,8 @@ export async function settledPage(app, id, pageIndex, pageWidth) {
       window.__tvPageSteady = same ? (window.__tvPageSteady || 0) + 1 : 0;
       if (window.__tvPageSteady < 5) return null;
       if (r.top < view.top - 0.5 || r.bottom > view.bottom + 0.5) {
-        if (window.__tvPageFitted !== key) document.querySelector('.tv-docview[data-document-id="${id}"] [data-testid="fit-page"]').click();
+        if (r.height <= view.height - 2) p.closest(".tv-viewport").scrollTop += r.top - view.top - (view.height - r.height) / 2;
+        else if (window.__tvPageFitted !== key) document.querySelector('.tv-docview[data-document-id="${id}"] [data-testid="fit-page"]').click();
         window.__tvPageFitted = key;
         return null;
       }
