@@ -48,6 +48,26 @@ describe("OCR in the window", () => {
   });
   after(() => app?.stop());
 
+  // First in the file: the profile has no remembered language yet.
+  test("a fresh profile: Recognise with the list untouched reads with the automatic choice", async () => {
+    const { id } = await openScan(app, dir, "scan-fresh.pdf", [["Untouched list reads"]]);
+    await (await app.findElement(`.tv-docview[data-document-id="${id}"] [data-testid="ocr-button"]`)).click();
+    await waitFor(app, `document.querySelector(".tv-dialog select")`, 10000, "the OCR dialog");
+    const shown = await app.execute(`const s = document.querySelector(".tv-dialog select"); return s.options[s.selectedIndex].textContent`);
+    assert.equal(shown, "Automatic (Mongolian and English)");
+    await clickDialogButton(app, "Recognise");
+    await waitFor(app, `document.querySelector('[data-testid="ocr-progress"]')`, 20000, "the progress box");
+    await waitForToast(app, /^Recognised 1 page/);
+    await waitFor(app, `!document.querySelector('[data-testid="ocr-progress"]') && ${doc(id)}.dirty`, 10000, "the run over, the document unsaved");
+    assert.equal(await app.execute(`return localStorage.getItem("tavlendo.ocr.language.v1")`), "auto");
+    await waitForPage(app, id);
+    await (await app.findElement(`.tv-docview[data-document-id="${id}"] [data-testid="search-toggle"]`)).click();
+    const query = await app.findElement(".tv-search-input");
+    await query.sendKeys("Untouched");
+    await waitFor(app, `/^1 of 1$/.test(document.querySelector('[data-testid="search-status"]').textContent)`, 20000, "the recognised word found");
+    await query.sendKeys("\uE00C");
+  });
+
   test("English in the page: the progress box, then search and pdftotext find the words", async () => {
     const { file, id } = await openScan(app, dir, "scan-en.pdf", [["Tavlendo reads paper"], ["second scanned page"]]);
     await runOcr(app, "en", "Recognise", "ocr-dialog-en.png");

@@ -33,15 +33,26 @@ export function savedAnnotations(file) {
 }
 
 // A page of the document in the window, once its layout has settled: its box in viewport pixels and
-// the zoom (page points to pixels).
+// the zoom (page points to pixels). The bars of annotate mode keep the page where it was when they
+// appear, so part of it can lie under them: then the page is scrolled into the middle of the view,
+// or fitted into it with the toolbar's fit page button when it is taller, as a person would before
+// drawing there.
 export async function settledPage(app, id, pageIndex, pageWidth) {
   const box = await waitFor(
     app,
     `(() => { const p = document.querySelector('.tv-page[data-tv-document-id="${id}"][data-page-index="${pageIndex}"]');
       if (!p) return null; const r = p.getBoundingClientRect();
+      const view = p.closest(".tv-viewport").getBoundingClientRect();
       const key = [r.left, r.top, r.width].join(","); const same = window.__tvPageKey === key; window.__tvPageKey = key;
       window.__tvPageSteady = same ? (window.__tvPageSteady || 0) + 1 : 0;
-      return window.__tvPageSteady >= 5 && r.top >= 0 && r.bottom <= innerHeight + 1 ? { x: r.left, y: r.top, w: r.width, h: r.height } : null; })()`,
+      if (window.__tvPageSteady < 5) return null;
+      if (r.top < view.top - 0.5 || r.bottom > view.bottom + 0.5) {
+        if (r.height <= view.height - 2) p.closest(".tv-viewport").scrollTop += r.top - view.top - (view.height - r.height) / 2;
+        else if (window.__tvPageFitted !== key) document.querySelector('.tv-docview[data-document-id="${id}"] [data-testid="fit-page"]').click();
+        window.__tvPageFitted = key;
+        return null;
+      }
+      return r.top >= 0 && r.bottom <= innerHeight + 1 ? { x: r.left, y: r.top, w: r.width, h: r.height } : null; })()`,
     10000,
     `page ${pageIndex} in view and settled`,
   );

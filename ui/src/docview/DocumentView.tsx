@@ -5,7 +5,8 @@ import { PdfAnnotationSubtype, PdfBlendMode, PdfErrorCode, uuidV4, type SearchRe
 import { AnnotationLayer, useAnnotationCapability } from "@embedpdf/plugin-annotation/react";
 import { RedactionLayer } from "@embedpdf/plugin-redaction/react";
 import { useHistoryCapability } from "@embedpdf/plugin-history/react";
-import { PagePointerProvider } from "@embedpdf/plugin-interaction-manager/react";
+import { GlobalPointerProvider, PagePointerProvider } from "@embedpdf/plugin-interaction-manager/react";
+import { Rotate } from "@embedpdf/plugin-rotate/react";
 import { RenderLayer } from "@embedpdf/plugin-render/react";
 import { Scroller, useScroll, useScrollCapability, type PageLayout } from "@embedpdf/plugin-scroll/react";
 import { SearchLayer, useSearch } from "@embedpdf/plugin-search/react";
@@ -38,7 +39,7 @@ import {
   ZoomIn,
   ZoomOut,
 } from "lucide-react";
-import { useCallback, useEffect, useMemo, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
 import { useStore } from "zustand";
 import { OwnKinds, useAnnotationLayerClass } from "../annotations/own/OwnKinds";
 import { ToolHint, useMeasureDocument } from "../measure/MeasureDocument";
@@ -79,9 +80,15 @@ import { OcrButton } from "../ocr/OcrButton";
 import { togglePanel } from "../sidepanel/panelStore";
 import { SidePanel, usePanel } from "../sidepanel/SidePanel";
 import { scrollRectToTop } from "../viewer/scrollTo";
+import { keepInPlaceShift, type PagesBox } from "../viewer/refit";
+import { isCancelledTask } from "../viewer/tasks";
+import { usePanRules, useHandTool, ViewControls } from "./ViewControls";
 import { clampZoom, pageBoxInput, parsePageBox, wheelZoomFactor, ZOOM_PRESETS } from "../viewer/viewMath";
 
 export const SLOW_OPEN_MS = 20_000;
+
+// The commands that still run while the page organizer is shown.
+const PAGES_MODE_COMMANDS = new Set(["save", "saveAs", "print", "closeTab", "mode:view", "mode:annotate", "mode:pages"]);
 
 // Defaults of the text markup tools.
 export const MARKUP_STYLES = {
@@ -286,10 +293,13 @@ function LoadedView({ documentId, active, record, actions, documents, platform }
     [documentId],
   );
   const pagesMode = mode === "pages";
-  // The snapshot and the pointer end when the view enters "pages".
+  // The snapshot and the pointer end when the view enters "pages", and no annotation stays selected
+  // there (the organizer's keys would reach it).
   useEffect(() => {
-    if (pagesMode) leaveModes(documentId);
-  }, [pagesMode, documentId]);
+    if (!pagesMode) return;
+    leaveModes(documentId);
+    annotationScope?.deselectAnnotation();
+  }, [pagesMode, documentId, annotationScope]);
   // A view that becomes inactive while in "pages" applies its pending page changes.
   useEffect(() => {
     if (!active && modeRef.current === "pages") void pendingPageChanges.flush(documentId);
@@ -305,6 +315,45 @@ function LoadedView({ documentId, active, record, actions, documents, platform }
   currentPageRef.current = currentPage;
 
   useEffect(() => historyScope?.onHistoryChange(() => setHistoryTick((n) => n + 1)), [historyScope]);
+
+  // The bars above the pages come and go (annotate mode, a tool's style row) without the page moving
+  // on screen: the scale stays (only a window resize refits) and the view scrolls by as much as the
+  // pages' top edge moved.
+  useLayoutEffect(() => {
+    const element = pagesRef.current;
+    const scroller = element?.querySelector<HTMLElement>(".tv-viewport");
+    if (!element || !scroller) return;
+    const measure = (): PagesBox => {
+      const box = element.getBoundingClientRect();
+      return { top: box.top, height: box.height, window: { width: window.innerWidth, height: window.innerHeight } };
+    };
+    let before = measure();
+    // Where the view was scrolled to before a change: a view that grows is pulled back inside its
+    // content at once, and its scroll event can come before the observer; that scroll is the change's
+    // own, not the person's, and is not taken. Kept unrounded, as the view scrolls by whole pixels
+    // and the bars can be a fraction of one high.
+    let scrolled = scroller.scrollTop;
+    const onScroll = () => {
+      const now = measure();
+      if (now.top !== before.top || now.height !== before.height) return;
+      if (Math.abs(scroller.scrollTop - scrolled) >= 1) scrolled = scroller.scrollTop;
+    };
+    scroller.addEventListener("scroll", onScroll);
+    const observer = new ResizeObserver(() => {
+      const after = measure();
+      const shift = keepInPlaceShift(before, after);
+      before = after;
+      if (shift === 0) return;
+      const wanted = scrolled + shift;
+      scroller.scrollTop = wanted;
+      scrolled = Math.abs(scroller.scrollTop - wanted) < 1 ? wanted : scroller.scrollTop;
+    });
+    observer.observe(element);
+    return () => {
+      observer.disconnect();
+      scroller.removeEventListener("scroll", onScroll);
+    };
+  }, []);
 
   // A document reopened with new content under the same id keeps the viewport closed until its zoom is
   // worked out, which happened while no viewport was shown: work it out again once the view is there.
@@ -332,7 +381,11 @@ function LoadedView({ documentId, active, record, actions, documents, platform }
 
   const docState = useDocumentState(documentId);
   const userName = useUserName(platform);
-  useModeRules(documentId, active);
+  // In "pages" the organizer has the keys: none reach the pages underneath.
+  const listening = active && !pagesMode;
+  useModeRules(documentId, listening);
+  usePanRules(documentId, listening);
+  const hand = useHandTool(documentId);
   useMeasureDocument(documentId, active);
   // Pastes go onto the current page, at the centre of its visible part.
   const pasteTarget = useCallback((): PasteTarget | null => {
@@ -355,7 +408,7 @@ function LoadedView({ documentId, active, record, actions, documents, platform }
     }
     return { pageIndex, page: page.size, visible, rotated: (docState?.rotation ?? 0) !== 0 || (page.rotation ?? 0) !== 0 };
   }, [currentPage, docState]);
-  useViewClipboard(documentId, active, platform, pasteTarget);
+  useViewClipboard(documentId, listening, platform, pasteTarget);
 
   const zoomBy = useCallback(
     (factor: number, center?: { vx: number; vy: number }) => {
@@ -422,8 +475,19 @@ function LoadedView({ documentId, active, record, actions, documents, platform }
     [scroll, viewportPlugin, documentId],
   );
 
+  const { provides: selection } = useSelectionCapability();
+  // Ctrl+C without selected annotations copies the selected page text, as the selection menu does.
+  const copySelectedText = useCallback((): boolean => {
+    if (!selection || (annotationScope?.getSelectedAnnotations().length ?? 0) > 0) return false;
+    const scope = selection.forDocument(documentId);
+    if (scope.getFormattedSelection().length === 0) return false;
+    scope.copyToClipboard();
+    return true;
+  }, [selection, annotationScope, documentId]);
+
   const runCommand = useCallback(
     (id: string): boolean => {
+      if (modeRef.current === "pages" && !PAGES_MODE_COMMANDS.has(id)) return false;
       switch (id) {
         case "save":
           if (!record.saving) void actions.save(documentId);
@@ -462,17 +526,20 @@ function LoadedView({ documentId, active, record, actions, documents, platform }
         case "mode:annotate":
           void setMode("annotate");
           return true;
+        case "hand":
+          hand.toggle();
+          return true;
         default:
           if (id.startsWith(TOOL_COMMAND_PREFIX)) {
+            hand.end();
             toolRequests.requestTool(documentId, id.slice(TOOL_COMMAND_PREFIX.length));
             void setMode("annotate");
             return true;
           }
-          // Panning arrives with its feature.
           return false;
       }
     },
-    [actions, documentId, record.saving, zoom, print.start, setMode],
+    [actions, documentId, record.saving, zoom, print.start, setMode, hand],
   );
 
   useEffect(() => {
@@ -483,10 +550,7 @@ function LoadedView({ documentId, active, record, actions, documents, platform }
       const command = shortcuts.commandForKey(event);
       const text = keyText(event);
       if (command && text && !(editable && isPlainKey(text))) {
-        if (command.id !== "open") {
-          event.preventDefault();
-          runCommand(command.id);
-        }
+        if (command.id !== "open" && runCommand(command.id)) event.preventDefault();
         return;
       }
       if (editable || modeRef.current === "pages") return;
@@ -502,6 +566,9 @@ function LoadedView({ documentId, active, record, actions, documents, platform }
         event.preventDefault();
         if (zoomKeyDirection(event) === "in") zoom?.zoomIn();
         else zoom?.zoomOut();
+      } else if (ctrl && !event.shiftKey && key.toLowerCase() === "c" && copySelectedText()) {
+        // WebKit's own copy would put its private data there and no text.
+        event.preventDefault();
       } else if (ctrl) {
         return;
       } else if (key === "Home" || key === "End") {
@@ -524,7 +591,7 @@ function LoadedView({ documentId, active, record, actions, documents, platform }
     };
     window.addEventListener("keydown", onKeyDown);
     return () => window.removeEventListener("keydown", onKeyDown);
-  }, [active, runCommand, historyScope, zoom, goToPage, totalPages, scrollByPx, viewport, documentId]);
+  }, [active, runCommand, historyScope, zoom, goToPage, totalPages, scrollByPx, viewport, documentId, copySelectedText]);
 
   const leavePageBox = () => {
     if (pageText !== null) {
@@ -635,10 +702,11 @@ function LoadedView({ documentId, active, record, actions, documents, platform }
         <button className="tv-icon-button" title={t("updates.fitWidth")} aria-label={t("updates.fitWidth")} aria-pressed={zoomMode === ZoomMode.FitWidth} disabled={pagesMode} onClick={() => zoom?.requestZoom(ZoomMode.FitWidth)}>
           <MoveHorizontal size={18} />
         </button>
-        <button className="tv-icon-button" title={t("updates.fitPage")} aria-label={t("updates.fitPage")} aria-pressed={zoomMode === ZoomMode.FitPage} disabled={pagesMode} onClick={() => zoom?.requestZoom(ZoomMode.FitPage)}>
+        <button className="tv-icon-button" title={t("updates.fitPage")} aria-label={t("updates.fitPage")} aria-pressed={zoomMode === ZoomMode.FitPage} disabled={pagesMode} onClick={() => zoom?.requestZoom(ZoomMode.FitPage)} data-testid="fit-page">
           <Maximize size={18} />
         </button>
         <span className="tv-separator" />
+        <ViewControls documentId={documentId} disabled={pagesMode} />
         <ModeButtons documentId={documentId} disabled={pagesMode} />
         <button className="tv-icon-button" title={t("viewer.searchShortcut")} aria-label={t("viewer.searchShortcut")} aria-pressed={searchOpen} disabled={pagesMode} onClick={() => setSearchOpen((o) => !o)} data-testid="search-toggle">
           <Search size={18} />
@@ -665,9 +733,12 @@ function LoadedView({ documentId, active, record, actions, documents, platform }
           {toolActive && <ToolHint documentId={documentId} />}
           {/* Over the pages, which keep their size (and the viewer its layout) underneath. */}
           {pagesMode && <PageOrganizer documentId={documentId} active={active} onDone={() => void setMode("view")} documents={documents} actions={actions} />}
-          <Viewport documentId={documentId} className="tv-viewport">
-            <Scroller documentId={documentId} renderPage={(layout) => <PageCanvas documentId={documentId} layout={layout} platform={platform} annotating={mode === "annotate"} />} />
-          </Viewport>
+          {/* The hand tool drags the view from anywhere over it. */}
+          <GlobalPointerProvider documentId={documentId} style={{ position: "absolute", inset: 0 }}>
+            <Viewport documentId={documentId} className="tv-viewport">
+              <Scroller documentId={documentId} renderPage={(layout) => <PageCanvas documentId={documentId} layout={layout} platform={platform} annotating={mode === "annotate"} />} />
+            </Viewport>
+          </GlobalPointerProvider>
           <PointerOverlay documentId={documentId} />
           <ModeHint documentId={documentId} />
         </div>
@@ -682,8 +753,11 @@ function LoadedView({ documentId, active, record, actions, documents, platform }
 function PageCanvas({ documentId, layout, platform, annotating }: { documentId: string; layout: PageLayout; platform: PlatformAdapter; annotating: boolean }) {
   const { pageIndex, width, height } = layout;
   const layerClass = useAnnotationLayerClass(documentId);
+  // The layers are laid out on the unturned page; the view's rotation turns them all together.
   return (
-    <div
+    <Rotate
+      documentId={documentId}
+      pageIndex={pageIndex}
       className="tv-page"
       data-tv-document-id={documentId}
       data-page-index={pageIndex}
@@ -708,7 +782,7 @@ function PageCanvas({ documentId, layout, platform, annotating }: { documentId: 
         <SnapMarkerLayer documentId={documentId} pageIndex={pageIndex} />
         <SnapshotLayer documentId={documentId} pageIndex={pageIndex} width={width} height={height} platform={platform} />
       </PagePointerProvider>
-    </div>
+    </Rotate>
   );
 }
 
@@ -795,7 +869,10 @@ function SearchPanel({ documentId, onClose }: { documentId: string; onClose: () 
       }
       search.searchAllPages(trimmed).wait(
         () => undefined,
-        (failure) => showToast(errorDetail(failure), "error"),
+        // Closing the panel or a newer query stops this search: no failure to show.
+        (failure) => {
+          if (!isCancelledTask(failure)) showToast(errorDetail(failure), "error");
+        },
       );
     }, SEARCH_DELAY_MS);
     return () => clearTimeout(timer);

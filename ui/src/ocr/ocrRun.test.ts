@@ -1,5 +1,5 @@
 import { beforeEach, describe, expect, test, vi } from "vitest";
-import type { DialogAnswer } from "../dialogs/dialogStore";
+import { answerDialog, dialogStore, showDialog, type DialogAnswer } from "../dialogs/dialogStore";
 import type { DocumentRecord } from "../documents/documentStore";
 import { replaceContent } from "../documents/replaceContent";
 import { translate } from "../i18n/i18n";
@@ -107,6 +107,28 @@ describe("startOcr", () => {
     await startOcr("d", s.deps);
     expect((s.dialogs[0] as { select: { initial: string } }).select.initial).toBe("auto");
     expect(s.toasts).toEqual([]);
+  });
+
+  test("a fresh profile answered without touching the list runs the automatic choice", async () => {
+    const s = setup();
+    const languages: string[] = [];
+    const createRecogniser = s.deps.local.createRecogniser;
+    const deps: OcrRunDeps = {
+      ...s.deps,
+      local: { ...s.deps.local, createRecogniser: (language) => (languages.push(language), createRecogniser(language)) },
+      // The window's own dialog, answered with its run button and the list as it was shown.
+      showDialog: (request) => {
+        const answer = showDialog(request);
+        const shown = dialogStore.getState().dialogs.at(-1)!;
+        answerDialog(shown.id, "run");
+        return answer;
+      },
+    };
+    await startOcr("d", deps);
+    expect(languages).toEqual(["mn"]);
+    expect(s.storage.get(OCR_LANGUAGE_KEY)).toBe("auto");
+    expect(s.reloaded).toHaveLength(1);
+    expect(s.toasts[0][1]).toBe("success");
   });
 
   test.each([

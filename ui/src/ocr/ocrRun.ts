@@ -66,11 +66,12 @@ export async function startOcr(documentId: string, deps: OcrRunDeps): Promise<vo
     (list) => (Array.isArray(list) ? list.filter((t): t is string => typeof t === "string") : []),
     () => [] as string[],
   );
-  const remembered = readOcrLanguage(deps.storage);
+  // The list shows its first entry when nothing is remembered; the answer must be that entry too.
+  const initial: OcrChoice = readOcrLanguage(deps.storage) ?? "auto";
   const answer = await deps.showDialog({
     title: translate("core.ocrTitle"),
     message: translate("core.ocrBody"),
-    select: { label: translate("core.ocrLanguage"), initial: remembered ?? "", options: OCR_CHOICES.map((c) => ({ value: c.value, label: c.label() })) },
+    select: { label: translate("core.ocrLanguage"), initial, options: OCR_CHOICES.map((c) => ({ value: c.value, label: c.label() })) },
     buttons: [
       { label: translate("core.cancel"), value: "cancel" },
       { label: translate("core.ocrForce"), value: "force" },

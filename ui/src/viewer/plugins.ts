@@ -8,15 +8,19 @@ import { DocumentManagerPluginPackage } from "@embedpdf/plugin-document-manager/
 import { ExportPluginPackage } from "@embedpdf/plugin-export/react";
 import { HistoryPluginPackage } from "@embedpdf/plugin-history/react";
 import { InteractionManagerPluginPackage } from "@embedpdf/plugin-interaction-manager/react";
+import { PanPluginPackage } from "@embedpdf/plugin-pan/react";
 import { RedactionPluginPackage } from "@embedpdf/plugin-redaction/react";
 import { RenderPluginPackage } from "@embedpdf/plugin-render/react";
+import { RotatePluginPackage } from "@embedpdf/plugin-rotate/react";
 import { ScrollPluginPackage, ScrollStrategy } from "@embedpdf/plugin-scroll/react";
 import { SearchPluginPackage } from "@embedpdf/plugin-search/react";
 import { SelectionPluginPackage } from "@embedpdf/plugin-selection/react";
+import { SpreadMode, SpreadPluginPackage } from "@embedpdf/plugin-spread/react";
 import { ThumbnailPluginPackage } from "@embedpdf/plugin-thumbnail/react";
 import { TilingPluginPackage } from "@embedpdf/plugin-tiling/react";
 import { ViewportPluginPackage } from "@embedpdf/plugin-viewport/react";
 import { ZoomMode, ZoomPluginPackage } from "@embedpdf/plugin-zoom/react";
+import { createRefitRule } from "./refit";
 import { MAX_ZOOM, MIN_ZOOM } from "./viewMath";
 
 export const DEFAULT_AUTHOR = "Tavlendo";
@@ -32,7 +36,15 @@ export function viewerPlugins(userName: string, tools: (AnnotationTool | Annotat
     createPluginRegistration(RenderPluginPackage, { withForms: true, withAnnotations: false }),
     createPluginRegistration(TilingPluginPackage, { tileSize: 768, overlapPx: 2.5, extraRings: 0 }),
     createPluginRegistration(InteractionManagerPluginPackage),
-    createPluginRegistration(ZoomPluginPackage, { defaultZoomLevel: ZoomMode.FitPage, minZoom: MIN_ZOOM, maxZoom: MAX_ZOOM }),
+    createPluginRegistration(ZoomPluginPackage, {
+      defaultZoomLevel: ZoomMode.FitPage,
+      minZoom: MIN_ZOOM,
+      maxZoom: MAX_ZOOM,
+      refitOnResize: createRefitRule(() => ({ width: window.innerWidth, height: window.innerHeight })),
+    }),
+    createPluginRegistration(RotatePluginPackage),
+    createPluginRegistration(SpreadPluginPackage, { defaultSpreadMode: SpreadMode.None }),
+    createPluginRegistration(PanPluginPackage, { defaultMode: "never" }),
     createPluginRegistration(SelectionPluginPackage),
     createPluginRegistration(SearchPluginPackage),
     createPluginRegistration(ThumbnailPluginPackage, { width: 132, gap: 12, labelHeight: 18, paddingY: 8 }),
