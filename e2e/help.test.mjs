@@ -220,20 +220,25 @@ describe("updates", () => {
 
   // The log line itself is checked by the unit tests: the test harness runs without a log file.
   test("a version change shows the toast and stores the new version", async () => {
+    // The workspace shows before the page's start-up step has its answer from the shell: a step still
+    // waiting would store the running version over the older one written below, and the new page
+    // would see no change.
+    const version = await waitFor(app, `localStorage.getItem("tv.update.lastVersion")`, 10000, "the first page's version stored");
+    assert.notEqual(version, "0.0.1");
     // The toast stays a few seconds: poll for it from the moment the new page exists.
     await app.execute(`localStorage.setItem("tv.update.lastVersion", "0.0.1"); window.__tvOldPage = true; setTimeout(() => location.reload(), 0);`);
     // While the page reloads, a script may find no frame to run in: ask again.
     const started = Date.now();
     for (;;) {
       const seen = await app
-        .execute(`return !window.__tvOldPage && [...document.querySelectorAll(".tv-toast-text")].some((t) => /^Updated to version /.test(t.textContent))`)
+        .execute(`return !window.__tvOldPage && [...document.querySelectorAll(".tv-toast-text")].some((t) => t.textContent === ${JSON.stringify(`Updated to version ${version}`)})`)
         .catch(() => false);
       if (seen) break;
       assert.ok(Date.now() - started < 30000, "the version toast");
       await new Promise((resolve) => setTimeout(resolve, 50));
     }
     await waitForWorkspace(app);
-    await waitFor(app, `localStorage.getItem("tv.update.lastVersion") !== "0.0.1"`, 10000, "the version stored");
+    await waitFor(app, `localStorage.getItem("tv.update.lastVersion") === ${JSON.stringify(version)}`, 10000, "the version stored");
     assert.equal(await app.execute(`return document.querySelectorAll('[data-testid^="update-"]').length`), 0);
   });
 });
