@@ -13,21 +13,10 @@ shift || true
 files=("$@")
 [ ${#files[@]} -gt 0 ] || files=(e2e/*.test.mjs)
 
-# One file at a time. WebKit's web process sometimes dies on its own under the virtual display's
-# software rendering (a worker thread's trap inside libwebkit2gtk, or the software GL driver), which
-# WebDriver reports as "page crash or hang". A file whose every failure is such a crash runs once more;
-# any other failure stands.
-log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+# One file at a time; any failure, a crash of the web process included, fails the run.
 failed=()
 for file in "${files[@]}"; do
-  if node --test --test-concurrency=1 "$file" 2>&1 | tee "$log"; then continue; fi
-  other=$( (grep -E "^ *error: " "$log" || true) | (grep -v -e "page crash or hang" -e "subtests\? failed" || true) | wc -l)
-  if grep -q "page crash or hang" "$log" && [ "$other" -eq 0 ]; then
-    echo "# $file: the web process crashed; running the file once more"
-    node --test --test-concurrency=1 "$file" && continue
-  fi
-  failed+=("$file")
+  node --test --test-concurrency=1 "$file" || failed+=("$file")
 done
 if [ ${#failed[@]} -gt 0 ]; then
   echo "# end-to-end failures in: ${failed[*]}"

@@ -15,8 +15,10 @@ export function tempDir(name) {
   return fs.mkdtempSync(path.join(os.tmpdir(), `tv-e2e-${name}-`));
 }
 
-// Starts the program; `home` keeps the data folder across restarts when given.
-export async function launch({ args = [], home = tempDir("home"), env = {} } = {}) {
+// Starts the program; `home` keeps the data folder across restarts when given. `onSession` gets the
+// session as soon as the program runs, before the workspace shows (so that a caller can still stop a
+// launch that fails on its way up).
+export async function launch({ args = [], home = tempDir("home"), env = {}, onSession = null } = {}) {
   const testDir = path.join(home, "test");
   fs.mkdirSync(testDir, { recursive: true });
   const session = await startApp({
@@ -27,6 +29,7 @@ export async function launch({ args = [], home = tempDir("home"), env = {} } = {
   session.home = home;
   session.testDir = testDir;
   session.dataDir = path.join(home, "com.tavlendo.desktop");
+  onSession?.(session);
   // Element lookups wait (up to 10 s) for the element to appear.
   await session.setTimeouts({ script: 120000, implicit: 10000 });
   session.mainHandle = await findMainWindow(session);

@@ -98,18 +98,43 @@ export async function waitForToast(app, pattern) {
   return waitFor(app, `[...document.querySelectorAll(".tv-toast-text")].map((t) => t.textContent).find((t) => new RegExp("${source}").test(t))`, 60000, `toast ${pattern}`);
 }
 
+// A page's box in viewport pixels ({x, y, w, h}) once the view has settled: the same at three of the
+// page's rendering updates in a row, over at least 300 ms. The viewer refits an automatic zoom 150 ms
+// after the view was resized (a bar or panel appearing), and it hears of a resize only at a rendering
+// update; under load those come seldom, so a page can look the same twice in a row and still be about
+// to move. `where` (page JavaScript over the box `r`) must hold as well; fails after `ms`.
+export async function settledPageBox(app, documentId, pageIndex, { where = "true", ms = 10000, what = `page ${pageIndex} in view and settled` } = {}) {
+  const box = await app.executeAsync(`const done = arguments[arguments.length - 1];
+    const started = performance.now();
+    let key = null, since = 0, updates = 0;
+    const tick = () => {
+      const p = document.querySelector('.tv-page[data-tv-document-id="${documentId}"][data-page-index="${pageIndex}"]');
+      const r = p && p.getBoundingClientRect();
+      const now = performance.now();
+      const k = r && (${where}) ? [r.left, r.top, r.width, r.height].join(",") : null;
+      if (k !== key) { key = k; since = now; updates = 0; } else updates++;
+      if (k !== null && updates >= 3 && now - since >= 300) return done({ x: r.left, y: r.top, w: r.width, h: r.height });
+      if (now - started > ${ms}) return done(null);
+      requestAnimationFrame(tick);
+    };
+    requestAnimationFrame(tick);`);
+  if (!box) throw new Error(`timed out waiting for ${what}`);
+  return box;
+}
+
 // Drags the pointer over line `line` of a page written by text_pdf.mjs, `chars` characters long.
 export async function selectLine(app, documentId, pageIndex, line, chars) {
+  const inView = "r.top >= 0 && r.top < innerHeight - 200";
   const pageBox = `(() => { const p = document.querySelector('.tv-page[data-tv-document-id="${documentId}"][data-page-index="${pageIndex}"]');
-      const r = p.getBoundingClientRect(); return r.top >= 0 && r.top < innerHeight - 200 ? { x: r.left, y: r.top, w: r.width } : null; })()`;
+      const r = p.getBoundingClientRect(); return ${inView} ? { x: r.left, y: r.top, w: r.width } : null; })()`;
   const mouse = (actions) => app.performActions([{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }]);
   const point = (x, yy) => ({ type: "pointerMove", duration: 50, origin: "viewport", x: Math.round(x), y: Math.round(yy) });
   // The viewer reads a page's text geometry when the pointer first comes over it: wait until the
-  // pointer shows the text cursor, as a person would see it, before pressing. The page can still move
-  // while the view settles (a panel opening beside it refits the zoom): aim again until its box stays put.
+  // pointer shows the text cursor, as a person would see it, before pressing. Aimed only once the page
+  // has settled (picking a tool grows the annotation bar, and the zoom refits to the smaller view).
   const page = `document.querySelector('.tv-page[data-tv-document-id="${documentId}"][data-page-index="${pageIndex}"] > div')`;
   for (let attempt = 0; ; attempt++) {
-    const box = await waitFor(app, pageBox, 10000, `page ${pageIndex} in view`);
+    const box = await settledPageBox(app, documentId, pageIndex, { where: inView, what: `page ${pageIndex} in view` });
     const scale = box.w / PAGE.width;
     const y = box.y + (PAGE.height - (FIRST_BASELINE - LINE_STEP * line) - FONT_SIZE * 0.3) * scale;
     const x0 = box.x + (LINE_X + 2) * scale;

@@ -167,6 +167,27 @@ function childrenOf(pid) {
   return children;
 }
 
+// Every process below `pid` (children, their children …), from one reading of /proc.
+export function descendantsOf(pid) {
+  const children = new Map();
+  for (const entry of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, "utf8");
+      const parent = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      children.set(parent, [...(children.get(parent) ?? []), Number(entry)]);
+    } catch {
+      // The process ended meanwhile.
+    }
+  }
+  const found = [];
+  for (let next = [pid]; next.length > 0; ) {
+    next = next.flatMap((p) => children.get(p) ?? []);
+    found.push(...next);
+  }
+  return found;
+}
+
 // Starts WebKitWebDriver and, through it, `binary --automation …args`. `env` is added to the
 // environment of the driver, which the program inherits.
 export async function startApp({ binary, args = [], env = {} }) {

@@ -16,6 +16,7 @@
 #include "paths/paths.hpp"
 #include "shell/assets.hpp"
 #include "shell/gdk_backend.hpp"
+#include "shell/gl_renderer.hpp"
 #include "shell/ipc_policy.hpp"
 #include "shell/opener_linux.hpp"
 #include "shell/single_instance.hpp"
@@ -523,7 +524,7 @@ ShellWindow* GtkShell::create_window(const std::string& label, bool visible) {
     }
   }
 
-  WebKitSettings* settings = webkit_settings_new();
+  WebKitSettings* settings = new_view_settings();
   webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   webkit_settings_set_enable_developer_extras(settings, automation_);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, automation_);
@@ -563,13 +564,26 @@ ShellWindow* GtkShell::create_window(const std::string& label, bool visible) {
   return w;
 }
 
+WebKitSettings* GtkShell::new_view_settings() const {
+  WebKitSettings* settings = webkit_settings_new();
+  // The accelerated 2D canvas aborts the web process now and then inside Skia, in the viewer's workers
+  // that encode page pictures through an OffscreenCanvas; those workers also run faster on the CPU.
+  webkit_settings_set_enable_2d_canvas_acceleration(settings, FALSE);
+  if (compositing_ == Compositing::Off) {
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
+  return settings;
+}
+
 WebKitWebView* GtkShell::create_automation_view() {
   // A test-only view of the same web context, outside the window list: it has no label, so it gets no
   // shell operations, and the navigation policy of our windows does not bind it.
   GtkWidget* window = gtk_application_window_new(app_);
   gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
+  WebKitSettings* settings = new_view_settings();
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager",
-                                            content_, "is-controlled-by-automation", TRUE, nullptr));
+                                            content_, "settings", settings, "is-controlled-by-automation", TRUE, nullptr));
+  g_object_unref(settings);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   g_signal_connect_swapped(view, "close", G_CALLBACK(gtk_widget_destroy), window);
   gtk_widget_show_all(window);
@@ -736,6 +750,17 @@ void GtkShell::dispatch(WebKitURISchemeRequest* request, wire::Call call) {
 }
 
 void GtkShell::startup() {
+  // Read once, before any view: every view's settings follow from it.
+  std::optional<std::string> renderer = probe_display_gl_renderer();
+  compositing_ = compositing_for(renderer);
+  if (!renderer) {
+    spdlog::info("display GL renderer unreadable: web views composite as WebKit chooses");
+  } else if (compositing_ == Compositing::Off) {
+    spdlog::info("display GL renderer \"{}\" is a software rasterizer: web views without accelerated compositing",
+                 *renderer);
+  } else {
+    spdlog::info("display GL renderer \"{}\": web views composite as WebKit chooses", *renderer);
+  }
   // The pages' storage lives in the data folder ("webview"), shared by every window and kept across
   // restarts; a test's own LOCALAPPDATA gives it its own.
   if (auto dir = paths::data_dir()) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "wire/shell.hpp"
+#include "shell/gl_renderer.hpp"
 #include "shell/run_shell.hpp"
 #include "shell/window_state.hpp"
 
@@ -114,6 +115,8 @@ class GtkShell : public wire::Shell {
   std::optional<std::filesystem::path> window_state_file() const;
   void forget_window(GtkWindow* window);
   WebKitWebView* create_automation_view();
+  // Settings every view starts from: the canvas and compositing choices for this display.
+  WebKitSettings* new_view_settings() const;
   // Runs `task` on the main thread and gives its result (or rethrows its exception).
   template <typename F>
   auto on_main(F&& task) -> decltype(task());
@@ -126,6 +129,7 @@ class GtkShell : public wire::Shell {
   GtkApplication* app_ = nullptr;
   WebKitWebContext* context_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
+  Compositing compositing_ = Compositing::Default;  // chosen at start-up from the display's GL renderer
   std::string invoke_key_;
   std::optional<TestMode> test_mode_;
   std::unique_ptr<platform::Opener> opener_;
