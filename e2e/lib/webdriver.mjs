@@ -51,13 +51,31 @@ export class Session {
   }
   // The window as drawn. Waits for two frames first, so the picture shows the DOM as it is now and not
   // the last frame drawn before the latest change (a page whose frames stop falls back after 500 ms).
+  //
+  // WebKit answers a screenshot after the view's next drawing. Without accelerated compositing (the
+  // window under Xvfb's software rasterizer) a page that does not change is never drawn again, and the
+  // request would wait for ever; so until the picture is taken, a 1-pixel element changes between two
+  // fully transparent colours, which damages the view at every frame and shows nothing.
   async screenshot() {
     await this.executeAsync(`const done = arguments[arguments.length - 1];
       let called = false;
       const finish = () => { if (!called) { called = true; done(); } };
+      window.__tvShotRedraw?.stop();
+      const dot = document.createElement("div");
+      dot.style.cssText = "position:fixed;right:0;bottom:0;width:1px;height:1px;pointer-events:none;background:rgba(0,0,0,0)";
+      document.documentElement.append(dot);
+      let flip = false;
+      const timer = setInterval(() => { flip = !flip; dot.style.background = flip ? "rgba(255,255,255,0)" : "rgba(0,0,0,0)"; }, 16);
+      const stop = () => { clearInterval(timer); dot.remove(); if (window.__tvShotRedraw?.stop === stop) delete window.__tvShotRedraw; };
+      window.__tvShotRedraw = { stop };
+      setTimeout(stop, 30000);
       requestAnimationFrame(() => requestAnimationFrame(finish));
       setTimeout(finish, 500);`);
-    return Buffer.from(await this.command("GET", "/screenshot"), "base64");
+    try {
+      return Buffer.from(await this.command("GET", "/screenshot"), "base64");
+    } finally {
+      await this.execute(`window.__tvShotRedraw?.stop()`).catch(() => {});
+    }
   }
   windowRect() {
     return this.command("GET", "/window/rect");
