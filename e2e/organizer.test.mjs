@@ -356,6 +356,9 @@ describe("the page grid", () => {
         await app.pressKeys(["r"]);
         await waitFor(app, `document.querySelector('[data-testid="organizer"]').dataset.pending === "true"`, 10000, "a change pending");
         await waitFor(app, `document.querySelector('[data-testid="organizer-undo"]')`, 10000, "the undo button");
+        // The bar measures itself again once its labels have their face (the page's font may arrive
+        // after the first layout): wait for it to settle on one row.
+        await waitFor(app, `document.fonts.status === "loaded" && (() => { const b = document.querySelector('.tv-organizer-bar'); return b.scrollWidth <= b.clientWidth; })()`, 10000, "the bar on one row");
         await saveScreenshot(app, `organizer-toolbar-1366-${language}.png`);
         const row = await toolbarRow(app);
         assert.ok(row.viewport >= 1300, `the window is about 1366 px wide (${row.viewport})`);
