@@ -68,7 +68,7 @@ describe("useOneRowCompact", () => {
     expect(bar.dataset.compact).toBe("true");
   });
 
-  it("shows the labels again when new content fits, and when the bar grows wide enough", () => {
+  it("shows the labels again when new content fits, and when the window grows wide enough", () => {
     widths.labelled = 1294;
     const view = render(<Bar content="a" />);
     const bar = view.getByTestId("bar");
@@ -79,8 +79,11 @@ describe("useOneRowCompact", () => {
     view.rerender(<Bar content="c" />);
     expect(bar.dataset.compact).toBe("true");
     widths.client = 1400;
+    const innerWidth = window.innerWidth;
+    window.innerWidth = innerWidth + 300;
     act(() => observers.forEach((o) => o.callback()));
     expect(bar.dataset.compact).toBe("false");
+    window.innerWidth = innerWidth;
     widths.client = 1142;
   });
 

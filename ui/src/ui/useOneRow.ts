@@ -5,18 +5,16 @@ import { useLayoutEffect, useRef, useState, type RefObject } from "react";
 
 type Measure = {
   compact: boolean;
-  // The bar's width with its labels, measured when it last overflowed.
-  needed: number;
-  // The bar's own width once compact (null until measured so): the labels come back only when the bar
-  // grows past it to what they need. A bar that is wider without its labels (a scroll bar beside it
-  // that comes and goes with them) would otherwise switch back and forth for ever.
-  width: number | null;
+  // The window's width when the bar went compact: the labels are tried again only once the window is
+  // wider. The bar's own width is no guide, since it can differ with and without the labels (a scroll
+  // bar beside it that comes and goes with them), and the bar would then switch back and forth.
+  windowWidth: number;
   // What the measurement was made for: other content shows its labels and is measured anew.
   content: string;
 };
 
 export function useOneRowCompact(bar: RefObject<HTMLElement | null>, content: string): boolean {
-  const [state, setState] = useState<Measure>({ compact: false, needed: 0, width: null, content });
+  const [state, setState] = useState<Measure>({ compact: false, windowWidth: 0, content });
   const compact = state.content === content && state.compact;
   // The content last shown. A check queued for earlier content (a resize reported just before the
   // content changed) must not bring its measurement back over the new one.
@@ -31,13 +29,11 @@ export function useOneRowCompact(bar: RefObject<HTMLElement | null>, content: st
     const check = () =>
       setState((s) => {
         if (content !== shown.current) return s;
-        const current: Measure = s.content === content ? s : { compact: false, needed: 0, width: null, content };
-        const width = element.clientWidth;
+        const current: Measure = s.content === content ? s : { compact: false, windowWidth: 0, content };
         if (!current.compact) {
-          return element.scrollWidth > width ? { compact: true, needed: element.scrollWidth, width: null, content } : current;
+          return element.scrollWidth > element.clientWidth ? { compact: true, windowWidth: window.innerWidth, content } : current;
         }
-        if (current.width === null || width < current.width) return { ...current, width };
-        if (width > current.width && width >= current.needed) return { compact: false, needed: 0, width: null, content };
+        if (window.innerWidth > current.windowWidth) return { compact: false, windowWidth: 0, content };
         return current;
       });
     check();
