@@ -1,5 +1,6 @@
 import { act, render } from "@testing-library/react";
 import { useRef } from "react";
+import { flushSync } from "react-dom";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { useOneRowCompact } from "./useOneRow";
 
@@ -105,6 +106,33 @@ describe("useOneRowCompact", () => {
     widths.labelled = 1200;
     const button = view.getByRole("button");
     act(() => observers.filter((o) => o.watched.has(button)).forEach((o) => o.callback()));
+    expect(bar.dataset.compact).toBe("true");
+  });
+
+  it("settles when a resize is reported just before new content renders at a higher priority", async () => {
+    widths.labelled = 1294;
+    const view = render(<Bar content="a" />);
+    const bar = view.getByTestId("bar");
+    expect(bar.dataset.compact).toBe("true");
+    widths.labelled = 1395;
+    const errors: unknown[] = [];
+    const onError = (event: ErrorEvent) => {
+      errors.push(event.error);
+      event.preventDefault();
+    };
+    window.addEventListener("error", onError);
+    try {
+      await act(async () => {
+        // A resize seen by the observer is a normal-priority update; a key press that adds a button
+        // renders the new content at once, and its own measurements come in between.
+        observers.forEach((o) => o.callback());
+        flushSync(() => view.rerender(<Bar content="b" />));
+        await new Promise((resolve) => setTimeout(resolve, 20));
+      });
+    } finally {
+      window.removeEventListener("error", onError);
+    }
+    expect(errors).toEqual([]);
     expect(bar.dataset.compact).toBe("true");
   });
 });

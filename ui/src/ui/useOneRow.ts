@@ -16,26 +16,28 @@ type Measure = {
 export function useOneRowCompact(bar: RefObject<HTMLElement | null>, content: string): boolean {
   const [state, setState] = useState<Measure>({ compact: false, windowWidth: 0, content });
   const compact = state.content === content && state.compact;
-  // The content last shown. A check queued for earlier content (a resize reported just before the
-  // content changed) must not bring its measurement back over the new one.
-  const shown = useRef(content);
-  useLayoutEffect(() => {
-    shown.current = content;
-  }, [content]);
+  // The last measurement asked for. A check reads the bar now and compares with this, never inside a
+  // state updater: React replays queued updaters when updates of different priorities meet (a resize
+  // reported while a key press renders), and an updater that reads the bar would then see other
+  // widths each time, switching the bar back and forth without end.
+  const latest = useRef(state);
 
   useLayoutEffect(() => {
     const element = bar.current;
     if (!element) return;
-    const check = () =>
-      setState((s) => {
-        if (content !== shown.current) return s;
-        const current: Measure = s.content === content ? s : { compact: false, windowWidth: 0, content };
-        if (!current.compact) {
-          return element.scrollWidth > element.clientWidth ? { compact: true, windowWidth: window.innerWidth, content } : current;
-        }
-        if (window.innerWidth > current.windowWidth) return { compact: false, windowWidth: 0, content };
-        return current;
-      });
+    const check = () => {
+      const last = latest.current;
+      const current: Measure = last.content === content ? last : { compact: false, windowWidth: 0, content };
+      let next = current;
+      if (!current.compact) {
+        if (element.scrollWidth > element.clientWidth) next = { compact: true, windowWidth: window.innerWidth, content };
+      } else if (window.innerWidth > current.windowWidth) {
+        next = { compact: false, windowWidth: 0, content };
+      }
+      if (next === last) return;
+      latest.current = next;
+      setState(next);
+    };
     check();
     // The bar keeps its own size when what it holds grows (a label whose face arrives late, a status
     // that gets longer), so its children are watched as well, and the list of them when it changes.
