@@ -7,8 +7,9 @@ import path from "node:path";
 import { describe, test } from "node:test";
 import { launch, tempDir } from "./lib/app.mjs";
 import { ctrlKey, documents, openThroughDialog, selectLine, waitFor, waitForPage, waitForToast, workspaceReady } from "./lib/documents.mjs";
+import { settledPage } from "./lib/pages.mjs";
 import { decodePng } from "./lib/png.mjs";
-import { writeTextPdf } from "./lib/text_pdf.mjs";
+import { PAGE, writeTextPdf } from "./lib/text_pdf.mjs";
 
 const screenshotDir = path.resolve(process.env.TAVLENDO_BUILD_DIR ?? "build", "e2e-screenshots");
 const EN = { LANGUAGE: "en_US" };
@@ -258,6 +259,115 @@ describe("the tool palette", () => {
       await saveScreenshot(app, "annotation-bar-ja.png");
       await pickTool(app, "freeText");
       await saveScreenshot(app, "annotation-bar-text-ja.png");
+    } finally {
+      await app.stop();
+    }
+  });
+});
+
+// The pressed palette entries (tool buttons and group main buttons), by test id.
+function pressedEntries(app) {
+  return app.execute(`return [...document.querySelectorAll('.tv-palette [data-testid^="tool-"], .tv-palette [data-testid$="-main"]')]
+    .filter((b) => b.getAttribute("aria-pressed") === "true").map((b) => b.dataset.testid)`);
+}
+
+function redacting(app) {
+  return app.execute(`return document.querySelector('[data-testid="redact-button"]').getAttribute("aria-pressed") === "true"`);
+}
+
+// As JSON text: the driver then has one string to hand back, whatever the objects hold.
+async function marks(app, id) {
+  return JSON.parse(await app.execute(`return JSON.stringify(window.__tvMarks.list(${JSON.stringify(id)}))`));
+}
+
+const mouse = (app, actions) => app.performActions([{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions }]);
+const pointAt = (p, duration = 30) => ({ type: "pointerMove", duration, origin: "viewport", x: Math.round(p.x), y: Math.round(p.y) });
+const near = (a, b, tolerance, what) => assert.ok(Math.abs(a - b) <= tolerance, `${what}: ${a} is not within ${tolerance} of ${b}`);
+
+describe("redaction and the palette", () => {
+  test("while redaction marks areas no entry is pressed; picking any entry, the select entry too, ends it", async () => {
+    const app = await launch({ env: EN });
+    try {
+      await openDocument(app);
+      await annotate(app);
+      // [tool active before redaction, entry picked during it, entry pressed afterwards]
+      const cases = [
+        ["ink", "select", "tool-select"],
+        [null, "select", "tool-select"],
+        [null, "ink", "tool-ink"],
+      ];
+      for (const [before, picked, after] of cases) {
+        const what = `${before ?? "no tool"}, then ${picked}`;
+        if (before) await pickTool(app, before);
+        await click(app, '[data-testid="redact-button"]');
+        await waitFor(app, `document.querySelector('[data-testid="redact-button"]').getAttribute("aria-pressed") === "true"`, 10000, `redaction on (${what})`);
+        assert.deepEqual(await pressedEntries(app), [], `nothing pressed while redacting (${what})`);
+        assert.equal((await activeTool(app)).row, null, `no settings row while redacting (${what})`);
+        if (before === "ink") await saveScreenshot(app, "palette-while-redacting.png");
+        await click(app, `[data-testid="tool-${picked}"]`);
+        await waitFor(app, `document.querySelector('[data-testid="redact-button"]').getAttribute("aria-pressed") === "false"`, 10000, `redaction off (${what})`);
+        assert.deepEqual(await pressedEntries(app), [after], what);
+        assert.equal(await redacting(app), false);
+        // Back to no tool for the next case.
+        if (after !== "tool-select") await click(app, `[data-testid="${after}"]`);
+        await waitFor(app, `document.querySelector('[data-testid="tool-select"]').getAttribute("aria-pressed") === "true"`, 10000, "the select entry pressed");
+      }
+    } finally {
+      await app.stop();
+    }
+  });
+});
+
+describe("moving a thin stroke", () => {
+  test("a highlighter stroke dragged from its middle moves and keeps its size; its resize handles lie outside it", async () => {
+    const app = await launch({ env: EN });
+    try {
+      const id = await openDocument(app);
+      await annotate(app);
+      await pickTool(app, "inkHighlighter");
+      await drag(app, id, [0.25, 0.6], [0.6, 0.6]);
+      await waitFor(app, `window.__tvAnnotations(${JSON.stringify(id)}).includes(${INK})`, 15000, "the highlighter stroke");
+      await click(app, '[data-testid="tool-select"]');
+      await waitFor(app, `document.querySelector('[data-testid="tool-select"]').getAttribute("aria-pressed") === "true"`, 10000, "the select entry pressed");
+      const [stroke] = (await marks(app, id)).filter((m) => m.type === INK);
+      assert.equal(stroke.strokeWidth, 12);
+      const { origin, size } = stroke.rect;
+      assert.ok(size.height < 30 && size.width > 150, `a long thin stroke: ${JSON.stringify(stroke.rect)}`);
+
+      // Selected by a click on its middle.
+      const box = await settledPage(app, id, 0, PAGE.width);
+      const middle = { x: box.x + (origin.x + size.width / 2) * box.scale, y: box.y + (origin.y + size.height / 2) * box.scale };
+      await mouse(app, [pointAt(middle), { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }]);
+      await app.releaseActions();
+      await waitFor(app, `document.querySelectorAll('[data-epdf-handle]').length > 0`, 10000, "the resize handles");
+      await saveScreenshot(app, "highlighter-selected.png");
+
+      // Not one handle covers any part of the stroke's box.
+      const handles = await app.execute(`return [...document.querySelectorAll('[data-epdf-handle]')].map((h) => { const r = h.getBoundingClientRect();
+        return { handle: h.dataset.epdfHandle, left: r.left, top: r.top, right: r.right, bottom: r.bottom }; })`);
+      const strokeBox = { left: middle.x - (size.width / 2) * box.scale, right: middle.x + (size.width / 2) * box.scale, top: middle.y - (size.height / 2) * box.scale, bottom: middle.y + (size.height / 2) * box.scale };
+      assert.equal(handles.length, 8, JSON.stringify(handles));
+      for (const h of handles) {
+        const overlaps = h.left < strokeBox.right - 0.5 && h.right > strokeBox.left + 0.5 && h.top < strokeBox.bottom - 0.5 && h.bottom > strokeBox.top + 0.5;
+        assert.ok(!overlaps, `handle ${h.handle} ${JSON.stringify(h)} lies on the stroke ${JSON.stringify(strokeBox)}`);
+      }
+      // The selection menu below it leaves the lower handles free.
+      const menuTop = await app.execute(`return document.querySelector('[data-testid="annot-menu"]').getBoundingClientRect().top`);
+      for (const h of handles) assert.ok(h.bottom <= menuTop + 0.5, `handle ${h.handle} ${JSON.stringify(h)} under the menu at ${menuTop}`);
+
+      // Dragged from its middle, 60 px right and 40 px down: it moves, and keeps its size and width.
+      const to = { x: middle.x + 60, y: middle.y + 40 };
+      const steps = [1, 2, 3, 4, 5, 6].map((i) => pointAt({ x: middle.x + (60 * i) / 6, y: middle.y + (40 * i) / 6 }, 20));
+      await mouse(app, [pointAt(middle), { type: "pointerDown", button: 0 }, ...steps, pointAt(to, 20), { type: "pointerUp", button: 0 }]);
+      await app.releaseActions();
+      await waitFor(app, `window.__tvMarks.list(${JSON.stringify(id)}).some((m) => m.id === ${JSON.stringify(stroke.id)} && m.rect.origin.x > ${origin.x + 10})`, 10000, "the stroke moved");
+      const moved = (await marks(app, id)).find((m) => m.id === stroke.id);
+      near(moved.rect.origin.x - origin.x, 60 / box.scale, 1.5, "moved right (pt)");
+      near(moved.rect.origin.y - origin.y, 40 / box.scale, 1.5, "moved down (pt)");
+      near(moved.rect.size.width, size.width, 0.5, "width kept");
+      near(moved.rect.size.height, size.height, 0.5, "height kept");
+      assert.equal(moved.strokeWidth, 12);
+      await waitFor(app, `document.querySelector('[data-testid="annot-width"]') && document.querySelector('[data-testid="annot-width"]').value === "12"`, 10000, "the width box reading 12 pt");
     } finally {
       await app.stop();
     }

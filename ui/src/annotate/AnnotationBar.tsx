@@ -2,6 +2,7 @@
 // and, below it, the settings row with the style of the active tool. Every style change becomes the
 // tool's default and is remembered for the next time.
 import { useAnnotationCapability } from "@embedpdf/plugin-annotation/react";
+import { useRedaction } from "@embedpdf/plugin-redaction/react";
 import { Check, ChevronDown } from "lucide-react";
 import { Fragment, useCallback, useEffect, useReducer, useRef, useState, type ReactNode } from "react";
 import { useStore } from "zustand";
@@ -84,12 +85,15 @@ function useToolState(documentId: string) {
 export function AnnotationBar({ documentId, extra }: { documentId: string; extra?: ReactNode }) {
   const t = useT();
   const { annotation, scope, activeToolId, defaultsOf } = useToolState(documentId);
-  const active = activeEntry(activeToolId, defaultsOf, PALETTE);
+  const { state: redactionState, provides: redaction } = useRedaction(documentId);
+  const active = activeEntry(activeToolId, defaultsOf, PALETTE, redactionState.isRedacting);
   const [groupChoices, setGroupChoices] = useState(() => readGroupChoices());
 
   const pick = useCallback(
     (entry: ToolDefinition, fromMenu: boolean) => {
       if (!annotation || !scope) return;
+      // Any entry, the select entry too, ends the marking of redactions.
+      if (redaction?.isRedactActive()) redaction.endRedact();
       scope.deselectAnnotation();
       const current = activeEntry(scope.getActiveTool()?.id ?? null, defaultsOf, PALETTE);
       if (entry === current && !fromMenu && entry.id !== null) {
@@ -105,7 +109,7 @@ export function AnnotationBar({ documentId, extra }: { documentId: string; extra
       if (patch) annotation.setToolDefaults(engine, patch);
       scope.setActiveTool(engine);
     },
-    [annotation, scope, defaultsOf],
+    [annotation, scope, defaultsOf, redaction],
   );
 
   const chooseInGroup = useCallback(

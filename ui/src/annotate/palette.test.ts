@@ -31,6 +31,10 @@ describe("the active entry", () => {
     expect(activeEntry("stampless", of, PALETTE)).toBeUndefined();
   });
 
+  test.each([null, "ink"])("while redacting nothing shows as pressed (active tool %s)", (toolId) => {
+    expect(activeEntry(toolId, of, PALETTE, true)).toBeUndefined();
+  });
+
   test("a preset of extra data compares key by key, a missing key counting as null", () => {
     const entries = [
       { id: "bubble:rect", row: 4, label: "", icon: findEntry("ink", PALETTE)!.icon, role: "bubble" as const, engineTool: "bubble", preset: { custom: { tvBubble: "rect" } } },

@@ -205,11 +205,14 @@ function presetMatches(preset: Record<string, unknown>, defaults: Defaults): boo
 
 // The entry that shows as pressed: among the entries drawn by the active viewer tool, the first
 // whose preset matches the tool's defaults, else the first of them; the select entry without a tool.
+// While redaction marks areas none is pressed, not even the select entry.
 export function activeEntry(
   activeToolId: string | null,
   defaultsOf: (toolId: string) => Defaults | undefined,
   entries: readonly ToolDefinition[],
+  redacting = false,
 ): ToolDefinition | undefined {
+  if (redacting) return undefined;
   if (!activeToolId) return entries.find((e) => e.id === null);
   const candidates = entries.filter((e) => e.id !== null && engineToolOf(e) === activeToolId);
   const defaults = defaultsOf(activeToolId) ?? {};

@@ -42,6 +42,7 @@ import {
 import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent as ReactKeyboardEvent } from "react";
 import { useStore } from "zustand";
 import { OwnKinds, useAnnotationLayerClass } from "../annotations/own/OwnKinds";
+import { useSelectionOutlines } from "../annotations/selectionHandles";
 import { ToolHint, useMeasureDocument } from "../measure/MeasureDocument";
 import { SnapMarkerLayer } from "../measure/SnapMarkerLayer";
 import { annotationRenderers } from "../annotate/renderers";
@@ -753,6 +754,8 @@ function LoadedView({ documentId, active, record, actions, documents, platform }
 function PageCanvas({ documentId, layout, platform, annotating }: { documentId: string; layout: PageLayout; platform: PlatformAdapter; annotating: boolean }) {
   const { pageIndex, width, height } = layout;
   const layerClass = useAnnotationLayerClass(documentId);
+  // Thin selections get their resize handles outside them, so that a press on them moves them.
+  const outlines = useSelectionOutlines(documentId, pageIndex);
   // The layers are laid out on the unturned page; the view's rotation turns them all together.
   return (
     <Rotate
@@ -776,6 +779,8 @@ function PageCanvas({ documentId, layout, platform, annotating }: { documentId: 
           pageIndex={pageIndex}
           annotationRenderers={annotationRenderers}
           className={layerClass}
+          selectionOutline={outlines.selectionOutline}
+          groupSelectionOutline={outlines.groupSelectionOutline}
           selectionMenu={(props) => <SingleMenu documentId={documentId} props={props} />}
           groupSelectionMenu={(props) => <GroupMenu documentId={documentId} props={props} />}
         />

@@ -22,6 +22,7 @@ import {
 } from "lucide-react";
 import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from "react";
 import { ownKindsEvents } from "../annotations/own/ownKindsEvents";
+import { outlineBeyond } from "../annotations/selectionHandles";
 import { copyAnnotations, duplicateAnnotations } from "../clipboard/annotationClipboard";
 import { showToast } from "../dialogs/dialogStore";
 import { LINE_ENDINGS } from "../annotations/styles";
@@ -120,7 +121,8 @@ function MenuFrame({ wrapper, children, testId }: { wrapper: AnnotationSelection
     const page = box.closest(".tv-page")?.getBoundingClientRect();
     const canvas = page ?? { left: 0, right: window.innerWidth, top: 0, bottom: window.innerHeight };
     const size = element.getBoundingClientRect();
-    const p = menuPosition({ left: anchor.left, bottom: anchor.bottom }, { width: size.width, height: size.height }, canvas, window.innerWidth);
+    // Below the outline, which a thin selection has further out, with its handles on it.
+    const p = menuPosition({ left: anchor.left, bottom: anchor.bottom + outlineBeyond(anchor) }, { width: size.width, height: size.height }, canvas, window.innerWidth);
     setAt({ left: p.left - anchor.left, top: p.top - anchor.top });
   }, []);
   const { ref, ...rest } = wrapper as typeof wrapper & { ref?: (el: HTMLDivElement | null) => void };
