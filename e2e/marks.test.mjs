@@ -561,7 +561,7 @@ describe("selection menus", () => {
       await app.findElement('[data-testid="annot-menu"]');
       await waitFor(app, `getComputedStyle(document.querySelector('[data-testid="annot-menu"]')).visibility === "visible"`, 5000, "the menu placed");
       await saveScreenshot(app, "single-menu.png");
-      await (await app.findElement('[data-testid="swatch-1565C0"]')).click();
+      await (await app.findElement('[data-testid="annot-menu"] [data-color="#1565C0"]')).click();
       await waitFor(app, `window.__tvMarks.list(${JSON.stringify(id)})[0].strokeColor === "#1565C0"`, 5000, "the arrow recoloured");
       const second = await drawArrow(400);
       assert.equal(second.strokeColor, "#1565C0", "the next arrow takes the colour");

@@ -37,6 +37,8 @@ declare global {
     __tvMarks?: {
       list(documentId: string): { id: string; type: number; pageIndex: number; rect: unknown; custom: unknown; contents?: string; strokeColor?: string; strokeWidth?: number; author?: string }[];
       select(documentId: string, ids: string[]): void;
+      // One annotation as JSON text, every field the viewer holds.
+      get(documentId: string, id: string): string | null;
       pending(documentId: string): boolean;
       addSquare(documentId: string, pageIndex: number, x: number, y: number, width: number, height: number): string;
       tool(documentId: string, toolId: string | null): void;
@@ -57,6 +59,10 @@ function exposeForTests(annotation: Capability): void {
           return { id: o.id, type: o.type, pageIndex: o.pageIndex, rect: o.rect, custom: o.custom, contents: o.contents, strokeColor: o.strokeColor, strokeWidth: (o as { strokeWidth?: number }).strokeWidth, author: (o as { author?: string }).author };
         }),
     select: (documentId, ids) => annotation.forDocument(documentId).setSelection(ids),
+    get: (documentId, id) => {
+      const tracked = annotation.forDocument(documentId).getAnnotationById(id);
+      return tracked ? JSON.stringify(tracked.object) : null;
+    },
     pending: (documentId) => annotation.forDocument(documentId).getState().hasPendingChanges === true,
     tool: (documentId, toolId) => {
       // As picking a tool does: the selection ends first.

@@ -142,3 +142,12 @@ export function readNoteFontSize(storage: Storage | null = pageStorage()): numbe
     return DEFAULT_NOTE_FONT_SIZE;
   }
 }
+
+// Stores the note text size (a display setting of this window's page); write failures are ignored.
+export function writeNoteFontSize(size: number, storage: Storage | null = pageStorage()): void {
+  try {
+    storage?.setItem(NOTE_FONT_SIZE_KEY, String(size));
+  } catch {
+    // Storage full or unavailable: the size still applies until the page reloads.
+  }
+}

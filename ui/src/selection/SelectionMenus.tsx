@@ -2,7 +2,7 @@
 // opacity, centring, duplicate, copy and delete; for several, align, distribute, centre, duplicate,
 // copy and delete. Every style change also becomes the default of the annotation's tool.
 import { useDocumentState } from "@embedpdf/core/react";
-import { PdfAnnotationLineEnding, PdfTextAlignment, PdfVerticalAlignment, type PdfAnnotationObject, type PdfLinkAnnoObject } from "@embedpdf/models";
+import { PdfAnnotationLineEnding, PdfAnnotationSubtype, PdfTextAlignment, PdfVerticalAlignment, type PdfAnnotationObject, type PdfLinkAnnoObject } from "@embedpdf/models";
 import type { AnnotationCapability, TrackedAnnotation } from "@embedpdf/plugin-annotation";
 import { useAnnotationCapability, type AnnotationSelectionMenuProps, type GroupSelectionMenuProps } from "@embedpdf/plugin-annotation/react";
 import {
@@ -25,7 +25,12 @@ import { ownKindsEvents } from "../annotations/own/ownKindsEvents";
 import { outlineBeyond } from "../annotations/selectionHandles";
 import { copyAnnotations, duplicateAnnotations } from "../clipboard/annotationClipboard";
 import { showToast } from "../dialogs/dialogStore";
-import { LINE_ENDINGS } from "../annotations/styles";
+import { ArrowSizePreview, Chooser, ColorControl, DashPreview, EndingPreview, FillControl, NumberSelect } from "../annotations/controls";
+import { FontPicker } from "../annotations/FontPicker";
+import { fontOf, fontPatch } from "../annotations/fonts";
+import { askTargetInDialog, initialTargetText } from "../annotations/own/linkDialog";
+import { targetText } from "../annotations/own/links";
+import { ARROW_SIZES, DASH_STYLES, dashKeyOf, dashPatch, LINE_ENDINGS, readNoteFontSize, writeNoteFontSize, type StrokeLike } from "../annotations/styles";
 import { toolDefaults, UNSTORED_TOOLS } from "../annotations/toolDefaults";
 import { useT } from "../i18n/i18n";
 import { isMeasurement } from "../measure/MeasureView";
@@ -45,7 +50,6 @@ import {
   isInvisibleShapeWidth,
   isMove,
   moveBox,
-  widthChoices,
   widthPatch,
   type AlignMode,
   type Axis,
@@ -53,26 +57,24 @@ import {
   type Offset,
 } from "./arrange";
 import {
-  allowsNoStroke,
   colourPatch,
-  endingPatch,
-  oneLineHeight,
-  sizeChoices,
   currentColour,
-  hasCommentField,
-  hasOpacity,
+  endingPatch,
   isDashKind,
   isTextMarkup,
-  isWidthKind,
+  lineRectChange,
   linkTargetOf,
+  MENU_CHOICES,
+  menuControls,
   menuKind,
   menuPosition,
+  menuWidths,
+  noteFieldHeight,
+  oneLineHeight,
   storablePart,
   type MenuAnnotation,
 } from "./menuModel";
 
-export const SWATCHES = ["#E44234", "#FF8C00", "#FFCD45", "#2E7D32", "#1565C0", "#6A1B9A", "#000000", "#FFFFFF"];
-const OPACITIES = [100, 80, 60, 40, 20];
 const COMMENT_DELAY_MS = 400;
 
 // Applies a change to one annotation; its storable style becomes the default of its tool.
@@ -87,7 +89,10 @@ export function applyChange(annotation: AnnotationCapability, documentId: string
       toolDefaults.save(tool.id, style);
     }
   }
-  annotation.forDocument(documentId).updateAnnotation(object.pageIndex, object.id, patch as Partial<PdfAnnotationObject>);
+  const scope = annotation.forDocument(documentId);
+  const line = object.type === PdfAnnotationSubtype.LINE || object.type === PdfAnnotationSubtype.POLYLINE ? lineRectChange(object as never, patch) : { again: false };
+  scope.updateAnnotation(object.pageIndex, object.id, (line.rect ? { ...patch, rect: line.rect } : patch) as Partial<PdfAnnotationObject>);
+  if (line.rect && line.again) scope.updateAnnotation(object.pageIndex, object.id, { rect: line.rect } as Partial<PdfAnnotationObject>);
 }
 
 // Moves annotations by their offsets with the viewer's own move transformation (lines, vertices and
@@ -109,21 +114,37 @@ function usePageSize(documentId: string, pageIndex: number): { width: number; he
 }
 
 // The menu's frame: under the selection, kept inside the page canvas and the window.
-function MenuFrame({ wrapper, children, testId }: { wrapper: AnnotationSelectionMenuProps["menuWrapperProps"]; children: ReactNode; testId: string }) {
+function MenuFrame({ wrapper, children, testId, kind }: { wrapper: AnnotationSelectionMenuProps["menuWrapperProps"]; children: ReactNode; testId: string; kind?: string }) {
   const outer = useRef<HTMLDivElement | null>(null);
   const menu = useRef<HTMLDivElement>(null);
   const [at, setAt] = useState<{ left: number; top: number } | null>(null);
+  // Placed after layout, and again whenever the selection or the menu changes size (a text box
+  // growing while it is typed into pushes its menu down instead of running under it).
   useLayoutEffect(() => {
     const box = outer.current;
     const element = menu.current;
     if (!box || !element) return;
-    const anchor = box.getBoundingClientRect();
-    const page = box.closest(".tv-page")?.getBoundingClientRect();
-    const canvas = page ?? { left: 0, right: window.innerWidth, top: 0, bottom: window.innerHeight };
-    const size = element.getBoundingClientRect();
-    // Below the outline, which a thin selection has further out, with its handles on it.
-    const p = menuPosition({ left: anchor.left, bottom: anchor.bottom + outlineBeyond(anchor) }, { width: size.width, height: size.height }, canvas, window.innerWidth);
-    setAt({ left: p.left - anchor.left, top: p.top - anchor.top });
+    const place = () => {
+      const anchor = box.getBoundingClientRect();
+      const page = box.closest(".tv-page")?.getBoundingClientRect();
+      const canvas = page ?? { left: 0, right: window.innerWidth, top: 0, bottom: window.innerHeight };
+      const size = element.getBoundingClientRect();
+      // Below the outline, which a thin selection has further out, with its handles on it.
+      const p = menuPosition({ left: anchor.left, bottom: anchor.bottom + outlineBeyond(anchor) }, { width: size.width, height: size.height }, canvas, window.innerWidth);
+      setAt((old) => {
+        const next = { left: p.left - anchor.left, top: p.top - anchor.top };
+        return old && Math.abs(old.left - next.left) < 0.5 && Math.abs(old.top - next.top) < 0.5 ? old : next;
+      });
+    };
+    place();
+    const observer = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(place);
+    observer?.observe(box);
+    observer?.observe(element);
+    window.addEventListener("resize", place);
+    return () => {
+      observer?.disconnect();
+      window.removeEventListener("resize", place);
+    };
   }, []);
   const { ref, ...rest } = wrapper as typeof wrapper & { ref?: (el: HTMLDivElement | null) => void };
   return (
@@ -139,6 +160,7 @@ function MenuFrame({ wrapper, children, testId }: { wrapper: AnnotationSelection
         className="tv-annot-menu"
         data-tv-menu=""
         data-testid={testId}
+        data-kind={kind}
         style={{ position: "absolute", left: at?.left ?? 0, top: at?.top ?? "calc(100% + 8px)", visibility: at ? "visible" : "hidden", pointerEvents: "auto" }}
         onPointerDown={(e) => e.stopPropagation()}
         onMouseDown={(e) => e.stopPropagation()}
@@ -160,7 +182,9 @@ function IconButton({ label, onClick, disabled, children, testId }: { label: str
   );
 }
 
-export function CommentField({ annotation, documentId, object, note }: { annotation: AnnotationCapability; documentId: string; object: PdfAnnotationObject; note: boolean }) {
+export function CommentField(props: { annotation: AnnotationCapability; documentId: string; object: PdfAnnotationObject; note: boolean; noteFontSize?: number }) {
+  const { annotation, documentId, object, note } = props;
+  const noteSize = note ? (props.noteFontSize ?? readNoteFontSize()) : undefined;
   const t = useT();
   const [text, setText] = useState(object.contents ?? "");
   const committed = useRef(object.contents ?? "");
@@ -199,6 +223,7 @@ export function CommentField({ annotation, documentId, object, note }: { annotat
       className="tv-field tv-annot-comment"
       rows={3}
       value={text}
+      style={noteSize ? { fontSize: noteSize, height: noteFieldHeight(noteSize), lineHeight: 1.375 } : undefined}
       placeholder={t(note ? "viewer.notePlaceholder" : "viewer.commentOptional")}
       disabled={annotation.isAnnotationContentLocked(object, documentId)}
       data-testid="annot-comment"
@@ -222,59 +247,95 @@ export function CommentField({ annotation, documentId, object, note }: { annotat
   );
 }
 
-// A row of colour swatches; with `none`, a first swatch for "no colour" ("transparent").
-function SwatchRow(props: { current: string | undefined; onPick: (c: string) => void; caption?: string; hint?: string; label: string; testId: string; none?: string }) {
-  const { current, onPick, caption, hint, label, testId, none } = props;
-  const empty = !current || current === "transparent";
+// The palette's colour row: its colours, the custom colours and "+".
+function ColourRow({ current, onPick, caption }: { current: string | undefined; onPick: (c: string) => void; caption?: string }) {
   return (
-    <div className="tv-annot-row" title={hint}>
+    <div className="tv-annot-row">
       {caption && <span className="tv-annot-caption">{caption}</span>}
-      {none && <button className="tv-swatch tv-swatch-none" title={none} aria-label={none} aria-pressed={empty} onClick={() => onPick("transparent")} data-testid={`${testId}-none`} />}
-      {SWATCHES.map((c) => (
-        <button
-          key={c}
-          className="tv-swatch"
-          style={{ background: c }}
-          title={c}
-          aria-label={`${label} ${c}`}
-          aria-pressed={!(none && empty) && current?.toLowerCase() === c.toLowerCase()}
-          onClick={() => onPick(c)}
-          data-testid={`${testId}-${c.slice(1)}`}
-        />
-      ))}
+      <ColorControl current={current?.toUpperCase()} onPick={onPick} testId="annot-colors" />
     </div>
   );
 }
 
-function ColourRow({ current, onPick, caption }: { current: string | undefined; onPick: (c: string) => void; caption?: string }) {
-  const t = useT();
-  return <SwatchRow current={current} onPick={onPick} caption={caption} label={t("updates.colorLabel")} testId="swatch" />;
-}
+const pt = (v: number) => `${v} pt`;
+const percent = (v: number) => `${Math.round(v * 100)}%`;
 
-function FillRow({ current, onPick, caption, hint }: { current: string | undefined; onPick: (c: string) => void; caption?: string; hint?: string }) {
+function LinkRow({ documentId, object, onChange }: { documentId: string; object: PdfAnnotationObject; onChange: (patch: Record<string, unknown>) => void }) {
   const t = useT();
-  return <SwatchRow current={current} onPick={onPick} caption={caption ?? t("updates.fill")} hint={hint} label={t("updates.fill")} testId="fill" none={t("updates.noFill")} />;
-}
-
-const BORDER_WIDTHS = [0, 1, 2, 3];
-
-function LinkRow({ documentId, object }: { documentId: string; object: PdfAnnotationObject }) {
-  const t = useT();
+  const state = useDocumentState(documentId);
+  const pageCount = state?.document?.pageCount ?? 1;
   const link = object as PdfLinkAnnoObject;
   const view = linkTargetOf(link.target);
-  if (!view || !link.target) return null;
   // Followed the way a click in view mode follows it: the safe-address check and the question first.
   const follow = () => ownKindsEvents.emit({ type: "followLink", documentId, target: link.target });
+  const edit = () =>
+    void askTargetInDialog(initialTargetText(link.target as never, object.pageIndex, pageCount), pageCount).then((target) => {
+      if (target) onChange({ target });
+    });
   return (
     <div className="tv-annot-row">
       <span className="tv-annot-caption">{t("updates.targetPrefix")}</span>
       <span className="tv-annot-link" data-testid="annot-link-target">
-        {view.kind === "web" ? view.uri : t("viewer.pageLabel", { page: view.page })}
+        {targetText(link.target as never, t)}
       </span>
       <span className="tv-annot-spacer" />
-      <button className="tv-menu-button" title={t(view.kind === "web" ? "updates.goWeb" : "updates.goPage")} onClick={follow} data-testid="annot-link-follow">
-        {t(view.kind === "web" ? "updates.open" : "updates.go")}
+      {view && (
+        <button className="tv-menu-button" title={t(view.kind === "web" ? "updates.goWeb" : "updates.goPage")} onClick={follow} data-testid="annot-link-follow">
+          {t(view.kind === "web" ? "updates.open" : "updates.go")}
+        </button>
+      )}
+      <button className="tv-menu-button" title={t("updates.editTarget")} onClick={edit} data-testid="annot-link-change">
+        {t("updates.change")}
       </button>
+    </div>
+  );
+}
+
+const BUBBLE_SHAPES: { shape: string; label: string }[] = [
+  { shape: "roundRect", label: "viewer.roundedRectangle" },
+  { shape: "rect", label: "viewer.rectangle" },
+  { shape: "oval", label: "viewer.ellipse" },
+  { shape: "cloud", label: "viewer.cloud" },
+];
+
+function extraOf(object: PdfAnnotationObject): Record<string, unknown> {
+  const c = (object as { custom?: unknown }).custom;
+  return typeof c === "object" && c !== null && !Array.isArray(c) ? (c as Record<string, unknown>) : {};
+}
+
+function BubbleRow({ object, onChange }: { object: PdfAnnotationObject; onChange: (patch: Record<string, unknown>) => void }) {
+  const t = useT();
+  const o = object as PdfAnnotationObject & { fontSize?: number; color?: string; fontColor?: string; strokeWidth?: number };
+  const custom = extraOf(object);
+  const shape = typeof custom.tvBubble === "string" ? custom.tvBubble : "roundRect";
+  return (
+    <div className="tv-annot-row">
+      <select
+        className="tv-field tv-style-select"
+        title={t("viewer.bubbleShape")}
+        aria-label={t("viewer.bubbleShape")}
+        value={shape}
+        onChange={(e) => onChange({ custom: { ...custom, tvBubble: e.target.value } })}
+        data-testid="annot-bubble-shape"
+      >
+        {BUBBLE_SHAPES.map((s) => (
+          <option key={s.shape} value={s.shape}>
+            {t(s.label)}
+          </option>
+        ))}
+      </select>
+      <NumberSelect values={MENU_CHOICES.fontSizes} current={o.fontSize ?? 12} label={t("updates.fontSize")} format={pt} onPick={(v) => onChange({ fontSize: v })} testId="annot-font-size" />
+      <FontPicker current={fontOf(o)} allowOther onPick={(f) => onChange(fontPatch(f, o.custom))} testId="annot-font" />
+      <FillControl current={o.color} title="updates.calloutFill" onPick={(c) => onChange({ color: c, backgroundColor: c })} testId="annot-bubble-fill" />
+      <FillControl current={o.fontColor} label="updates.text" title="updates.textColor" allowNone={false} onPick={(c) => onChange({ fontColor: c.toLowerCase() })} testId="annot-text-color" />
+      <NumberSelect
+        values={MENU_CHOICES.bubbleBorders}
+        current={displayedWidth(o as never)}
+        label={t("updates.lineWidth")}
+        format={pt}
+        onPick={(v) => onChange({ strokeWidth: v })}
+        testId="annot-bubble-width"
+      />
     </div>
   );
 }
@@ -286,6 +347,7 @@ export function SingleMenu({ documentId, props }: { documentId: string; props: A
   const tracked = context.annotation;
   const object = tracked.object;
   const page = usePageSize(documentId, context.pageIndex);
+  const [noteSize, setNoteSize] = useState(() => readNoteFontSize());
   if (!annotation || !props.selected) return null;
   const a = object as unknown as MenuAnnotation;
   const kind = menuKind(a);
@@ -306,88 +368,120 @@ export function SingleMenu({ documentId, props }: { documentId: string; props: A
       </MenuFrame>
     );
   }
+  const controls = new Set(menuControls(a));
+  const editable = !context.contentLocked;
+  const dashKey = dashKeyOf({ ...(object as StrokeLike), strokeWidth: width });
   return (
-    <MenuFrame wrapper={menuWrapperProps} testId="annot-menu">
-      {hasCommentField(a) && <CommentField key={object.id} annotation={annotation} documentId={documentId} object={object} note={kind === "note"} />}
-      {object.author && (
+    <MenuFrame wrapper={menuWrapperProps} testId="annot-menu" kind={kind}>
+      {controls.has("comment") && <CommentField key={object.id} annotation={annotation} documentId={documentId} object={object} note={kind === "note"} noteFontSize={noteSize} />}
+      {controls.has("author") && (
         <div className="tv-annot-author">
           {t("updates.authorPrefix")}
           {object.author}
         </div>
       )}
-      {!context.contentLocked && <ColourRow current={currentColour(a)} onPick={(c) => change(colourPatch(a, c))} caption={kind === "shape" ? t("updates.strokeColor") : undefined} />}
-      {kind === "link" && <LinkRow documentId={documentId} object={object} />}
-      {kind === "shape" && !context.contentLocked && <FillRow current={a.color} onPick={(c) => change({ color: c })} />}
-      {kind === "textBox" && !context.contentLocked && <TextBoxRows annotation={annotation} documentId={documentId} object={object} pageWidth={page.width} />}
-      {kind === "line" && !context.contentLocked && <LineRow object={object} onChange={change} />}
+      {controls.has("link") && <LinkRow documentId={documentId} object={object} onChange={change} />}
+      {editable && <ColourRow current={currentColour(a)} onPick={(c) => change(colourPatch(a, c))} caption={kind === "shape" ? t("updates.strokeColor") : undefined} />}
+      {editable && controls.has("bubble") && <BubbleRow object={object} onChange={change} />}
+      {editable && controls.has("textAlign") && <TextAlignRow object={object} onChange={change} />}
+      {editable && controls.has("lineEndings") && <LineRow object={object} onChange={change} />}
       <div className="tv-annot-row">
-        {isWidthKind(a) && (
-          <select
-            className="tv-field tv-annot-select"
-            title={t("updates.lineWidth")}
-            aria-label={t("updates.lineWidth")}
-            value={width}
-            data-testid="annot-width"
-            onChange={(e) => {
-              const w = Number(e.target.value);
+        {editable && controls.has("textBox") && <TextBoxControls object={object} pageWidth={page.width} onChange={change} />}
+        {editable && controls.has("width") && (
+          <NumberSelect
+            values={menuWidths(a)}
+            current={width}
+            label={t("updates.lineWidth")}
+            format={(w) => (w === 0 ? t("updates.noStroke") : t("updates.widthPoints", { width: w }))}
+            onPick={(w) => {
               if (isInvisibleShapeWidth(a, w) && kind === "shape") showToast(t("updates.invisibleShape"));
               change(widthPatch(a, w, kind === "shape", isDashKind(a)));
             }}
-          >
-            {widthChoices(width, allowsNoStroke(a)).map((w) => (
-              <option key={w} value={w}>
-                {w === 0 ? t("updates.noStroke") : t("updates.widthPoints", { width: w })}
-              </option>
-            ))}
-          </select>
+            testId="annot-width"
+          />
         )}
-        {hasOpacity(a) && (
-          <select
-            className="tv-field tv-annot-select"
-            title={t("viewer.opacityLabel")}
-            aria-label={t("viewer.opacityLabel")}
-            value={Math.round((a.opacity ?? 1) * 100)}
-            onChange={(e) => change({ opacity: Number(e.target.value) / 100 })}
-          >
-            {[...new Set([...OPACITIES, Math.round((a.opacity ?? 1) * 100)])].map((o) => (
-              <option key={o} value={o}>
-                {t("viewer.opacity", { percent: `${o}%` })}
-              </option>
-            ))}
-          </select>
+        {editable && controls.has("dash") && (
+          <Chooser
+            values={DASH_STYLES.map((d) => d.key)}
+            current={dashKey}
+            title={t("viewer.lineStyle")}
+            labelOf={(k) => t(DASH_STYLES.find((d) => d.key === k)?.label ?? "viewer.solid")}
+            preview={(k) => <DashPreview dashKey={k} />}
+            onPick={(k) => change({ ...dashPatch(k, width) })}
+            testId="annot-dash"
+          />
         )}
-        <span className="tv-annot-spacer" />
-        {!isTextMarkup(a) && (
+        {editable && controls.has("opacity") && (
+          <NumberSelect
+            values={MENU_CHOICES.opacities}
+            current={a.opacity ?? 1}
+            descending
+            label={t("updates.opacityHint")}
+            format={(v) => t("updates.opacity", { percent: percent(v) })}
+            onPick={(v) => change({ opacity: v })}
+            testId="annot-opacity"
+          />
+        )}
+        {editable && controls.has("shapeFill") && (
           <>
-            <span className="tv-annot-caption" title={t("updates.pageCenterHint")}>
-              {t("updates.pageCenter")}
-            </span>
-            <IconButton label={t("updates.pageCenterXHint")} onClick={() => centre("x")} disabled={locked}>
-              <FoldHorizontal size={16} />
-            </IconButton>
-            <IconButton label={t("updates.pageCenterYHint")} onClick={() => centre("y")} disabled={locked}>
-              <FoldVertical size={16} />
-            </IconButton>
-            <IconButton label={t("updates.duplicateHint")} onClick={() => void duplicateAnnotations(annotation, documentId, [object], page)} testId="annot-duplicate">
-              <CopyPlus size={16} />
-            </IconButton>
-            <IconButton
-              label={t("updates.copyHint")}
-              onClick={() =>
-                void copyAnnotations(annotation, documentId, false, [object]).then(() => {
-                  document.execCommand("copy");
-                  showToast(t("updates.copied"));
-                })
-              }
-              testId="annot-copy"
-            >
-              <Copy size={16} />
-            </IconButton>
+            <FillControl current={a.color} onPick={(c) => change({ color: c })} testId="annot-fill" />
+            <NumberSelect
+              values={MENU_CHOICES.opacities}
+              current={a.opacity ?? 1}
+              descending
+              label={t("viewer.opacityLabel")}
+              format={(v) => t("viewer.opacity", { percent: percent(v) })}
+              onPick={(v) => change({ opacity: v })}
+              testId="annot-opacity"
+            />
           </>
         )}
-        <IconButton label={t("viewer.deleteShortcut")} disabled={locked} onClick={() => annotation.forDocument(documentId).deleteAnnotation(object.pageIndex, object.id)} testId="annot-delete">
-          <Trash2 size={16} />
-        </IconButton>
+        {controls.has("noteSize") && (
+          <NumberSelect
+            values={MENU_CHOICES.noteSizes}
+            current={noteSize}
+            label={t("viewer.noteFontSize")}
+            format={(v) => `${t("viewer.text")} ${v}`}
+            onPick={(v) => {
+              writeNoteFontSize(v);
+              setNoteSize(v);
+            }}
+            testId="annot-note-size"
+          />
+        )}
+        <span className="tv-annot-actions">
+          {!isTextMarkup(a) && (
+            <>
+              <span className="tv-annot-caption" title={t("updates.pageCenterHint")}>
+                {t("updates.pageCenter")}
+              </span>
+              <IconButton label={t("updates.pageCenterXHint")} onClick={() => centre("x")} disabled={locked}>
+                <FoldHorizontal size={16} />
+              </IconButton>
+              <IconButton label={t("updates.pageCenterYHint")} onClick={() => centre("y")} disabled={locked}>
+                <FoldVertical size={16} />
+              </IconButton>
+              <IconButton label={t("updates.duplicateHint")} onClick={() => void duplicateAnnotations(annotation, documentId, [object], page)} testId="annot-duplicate">
+                <CopyPlus size={16} />
+              </IconButton>
+              <IconButton
+                label={t("updates.copyHint")}
+                onClick={() =>
+                  void copyAnnotations(annotation, documentId, false, [object]).then(() => {
+                    document.execCommand("copy");
+                    showToast(t("updates.copied"));
+                  })
+                }
+                testId="annot-copy"
+              >
+                <Copy size={16} />
+              </IconButton>
+            </>
+          )}
+          <IconButton label={t("viewer.deleteShortcut")} disabled={locked} onClick={() => annotation.forDocument(documentId).deleteAnnotation(object.pageIndex, object.id)} testId="annot-delete">
+            <Trash2 size={16} />
+          </IconButton>
+        </span>
       </div>
     </MenuFrame>
   );
@@ -451,26 +545,39 @@ function MeasurePanel(props: { object: PdfAnnotationObject; contentLocked: boole
 function LineRow({ object, onChange }: { object: PdfAnnotationObject; onChange: (patch: Record<string, unknown>) => void }) {
   const t = useT();
   const a = object as unknown as MenuAnnotation & { lineEndings?: { start?: number; end?: number } };
-  const chooser = (which: "start" | "end", label: string) => (
-    <select
-      className="tv-field tv-annot-select"
-      title={t("viewer.lineEndingHint", { end: label })}
-      aria-label={t("viewer.lineEndingHint", { end: label })}
-      value={a.lineEndings?.[which] ?? PdfAnnotationLineEnding.None}
-      onChange={(e) => onChange(endingPatch(a, which, Number(e.target.value)))}
-      data-testid={`annot-ending-${which}`}
-    >
-      {LINE_ENDINGS.map((e) => (
-        <option key={e.value} value={e.value}>
-          {t(e.label)}
-        </option>
-      ))}
-    </select>
-  );
+  const custom = extraOf(object);
+  const arrow = Number(custom.tvArrow) > 0 ? Number(custom.tvArrow) : 1;
+  const endingLabel = (v: number) => {
+    const known = LINE_ENDINGS.find((e) => e.value === v);
+    return known ? t("viewer.lineEndingChoice", { ending: t(known.label) }) : t("viewer.lineEndingOther");
+  };
+  const arrowLabel = (v: number) => {
+    const known = ARROW_SIZES.find((s) => s.value === v);
+    return known ? t("viewer.arrowChoice", { size: t(known.label) }) : t("viewer.arrowMultiplier", { factor: v });
+  };
   return (
     <div className="tv-annot-row">
-      {chooser("start", t("viewer.lineStart"))}
-      {chooser("end", t("viewer.lineEnd"))}
+      {(["start", "end"] as const).map((side) => (
+        <Chooser
+          key={side}
+          values={LINE_ENDINGS.map((e) => e.value)}
+          current={a.lineEndings?.[side] ?? PdfAnnotationLineEnding.None}
+          title={t("viewer.lineEndingHint", { end: t(side === "start" ? "viewer.lineStart" : "viewer.lineEnd") })}
+          labelOf={endingLabel}
+          preview={(v) => (LINE_ENDINGS.some((e) => e.value === v) ? <EndingPreview value={v} side={side} /> : null)}
+          onPick={(v) => onChange(endingPatch(a, side, v))}
+          testId={`annot-ending-${side}`}
+        />
+      ))}
+      <Chooser
+        values={ARROW_SIZES.map((s) => s.value)}
+        current={arrow}
+        title={t("viewer.arrowSizeHint")}
+        labelOf={arrowLabel}
+        preview={(v) => <ArrowSizePreview size={v} />}
+        onPick={(v) => onChange({ custom: { ...custom, tvArrow: v } })}
+        testId="annot-arrow-size"
+      />
     </div>
   );
 }
@@ -486,21 +593,11 @@ const VERTICAL_ALIGN = [
   { value: PdfVerticalAlignment.Bottom, key: "updates.bottom" },
 ];
 
-function TextBoxRows({ annotation, documentId, object, pageWidth }: { annotation: AnnotationCapability; documentId: string; object: PdfAnnotationObject; pageWidth: number }) {
+type TextBoxObject = PdfAnnotationObject & { fontSize?: number; textAlign?: number; verticalAlign?: number; strokeWidth?: number; rotation?: number; color?: string; backgroundColor?: string };
+
+function TextAlignRow({ object, onChange }: { object: PdfAnnotationObject; onChange: (patch: Record<string, unknown>) => void }) {
   const t = useT();
-  const o = object as PdfAnnotationObject & { fontSize?: number; textAlign?: number; verticalAlign?: number; strokeWidth?: number; rotation?: number; color?: string; backgroundColor?: string };
-  const size = o.fontSize ?? 12;
-  const change = (patch: Record<string, unknown>) => applyChange(annotation, documentId, object, patch);
-  const setSize = (next: number) => {
-    if (o.rotation) return change({ fontSize: next });
-    const rect = reflowTextBox(object.rect as Box, size, next, pageWidth, oneLineHeight(next, o.strokeWidth ?? 0));
-    change({ fontSize: next, rect });
-  };
-  const border = o.strokeWidth ?? 0;
-  const setBorder = (next: number) => {
-    if (o.rotation) return change({ strokeWidth: next });
-    change({ strokeWidth: next, rect: borderResize(object.rect as Box, border, next) });
-  };
+  const o = object as TextBoxObject;
   const alignButtons = (items: { value: number; key: string }[], current: number, prop: "textAlign" | "verticalAlign") =>
     items.map((item) => (
       <button
@@ -508,57 +605,55 @@ function TextBoxRows({ annotation, documentId, object, pageWidth }: { annotation
         className="tv-menu-button"
         title={t("updates.alignLabel", { label: t(item.key) })}
         aria-pressed={current === item.value}
-        onClick={() => change({ [prop]: item.value })}
+        onClick={() => onChange({ [prop]: item.value })}
+        data-testid={`annot-${prop}-${item.value}`}
       >
         {t(item.key)}
       </button>
     ));
   return (
+    <div className="tv-annot-row" title={t("updates.textAlignmentHint")} data-testid="annot-alignment">
+      <span className="tv-annot-caption">{t("updates.alignment")}</span>
+      {alignButtons(TEXT_ALIGN, o.textAlign ?? PdfTextAlignment.Left, "textAlign")}
+      <span className="tv-annot-caption">|</span>
+      {alignButtons(VERTICAL_ALIGN, o.verticalAlign ?? PdfVerticalAlignment.Top, "verticalAlign")}
+    </div>
+  );
+}
+
+// A text box's font size (the box reflows), font, background and border width (the box grows).
+function TextBoxControls({ object, pageWidth, onChange }: { object: PdfAnnotationObject; pageWidth: number; onChange: (patch: Record<string, unknown>) => void }) {
+  const t = useT();
+  const o = object as TextBoxObject;
+  const size = o.fontSize ?? 12;
+  const border = o.strokeWidth ?? 0;
+  const setSize = (next: number) => {
+    if (o.rotation) return onChange({ fontSize: next });
+    onChange({ fontSize: next, rect: reflowTextBox(object.rect as Box, size, next, pageWidth, oneLineHeight(next, border)) });
+  };
+  const setBorder = (next: number) => {
+    if (o.rotation) return onChange({ strokeWidth: next });
+    onChange({ strokeWidth: next, rect: borderResize(object.rect as Box, border, next) });
+  };
+  return (
     <>
-      <div className="tv-annot-row" title={t("updates.textAlignmentHint")}>
-        <span className="tv-annot-caption">{t("updates.alignment")}</span>
-        {alignButtons(TEXT_ALIGN, o.textAlign ?? PdfTextAlignment.Left, "textAlign")}
-        <span className="tv-annot-caption">|</span>
-        {alignButtons(VERTICAL_ALIGN, o.verticalAlign ?? PdfVerticalAlignment.Top, "verticalAlign")}
-      </div>
-      <FillRow
+      <NumberSelect values={MENU_CHOICES.fontSizes} current={size} label={t("updates.fontSize")} format={pt} onPick={setSize} testId="annot-font-size" />
+      <FontPicker current={fontOf(o)} allowOther onPick={(f) => onChange(fontPatch(f, o.custom))} testId="annot-font" />
+      <FillControl
         current={o.backgroundColor ?? o.color}
-        onPick={(c) => change({ color: c, backgroundColor: c })}
-        caption={t("updates.background")}
-        hint={t("updates.textBackgroundHint")}
+        label="updates.background"
+        title="updates.textBackgroundHint"
+        onPick={(c) => onChange({ color: c, backgroundColor: c })}
+        testId="annot-background"
       />
-      <div className="tv-annot-row">
-        <select
-          className="tv-field tv-annot-select"
-          title={t("updates.borderWidth")}
-          aria-label={t("updates.borderWidth")}
-          value={border}
-          onChange={(e) => setBorder(Number(e.target.value))}
-          data-testid="annot-border"
-        >
-          {[...new Set([...BORDER_WIDTHS, border])]
-            .sort((x, y) => x - y)
-            .map((w) => (
-              <option key={w} value={w}>
-                {w === 0 ? t("viewer.noBorder") : t("viewer.borderPoints", { width: w })}
-              </option>
-            ))}
-        </select>
-        <select
-          className="tv-field tv-annot-select"
-          title={t("viewer.fontSize")}
-          aria-label={t("viewer.fontSize")}
-          value={size}
-          onChange={(e) => setSize(Number(e.target.value))}
-          data-testid="annot-font-size"
-        >
-          {sizeChoices(size).map((n) => (
-            <option key={n} value={n}>
-              {n} pt
-            </option>
-          ))}
-        </select>
-      </div>
+      <NumberSelect
+        values={MENU_CHOICES.textBorders}
+        current={border}
+        label={t("updates.borderWidth")}
+        format={(w) => (w === 0 ? t("viewer.noBorder") : t("viewer.borderPoints", { width: w }))}
+        onPick={setBorder}
+        testId="annot-border"
+      />
     </>
   );
 }

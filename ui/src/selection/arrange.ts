@@ -1,7 +1,7 @@
 // Geometry of the selection menus: align, distribute and centre several annotation rectangles, and
 // the size rules of single style changes (stroke width 0, a text box's font size and border width).
 // Rectangles are in page points, origin top left, y downward.
-import { dashKeyOf, dashPatch } from "../annotations/styles";
+import { dashKeyOf, dashPatch, STROKE_WIDTHS } from "../annotations/styles";
 
 export interface Box {
   origin: { x: number; y: number };
@@ -120,12 +120,10 @@ export function displayedWidth(a: StrokeLike): number {
   return typeof a.strokeWidth === "number" && Number.isFinite(a.strokeWidth) ? a.strokeWidth : 1;
 }
 
-export const WIDTH_CHOICES = [1, 2, 3, 5, 8] as const;
-
-// The width choices of the menu: the fixed ones, 0 for shapes that may lose their outline, and the
+// The width choices of the menu: the palette's stroke widths, 0 for shapes that may lose their outline, and the
 // current width, sorted without repeats.
 export function widthChoices(current: number, allowZero: boolean): number[] {
-  const set = new Set<number>([...WIDTH_CHOICES, current]);
+  const set = new Set<number>([...STROKE_WIDTHS, current]);
   if (allowZero) set.add(0);
   return [...set].sort((a, b) => a - b);
 }

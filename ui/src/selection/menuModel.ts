@@ -2,7 +2,9 @@
 // shows and the patch a colour choice makes, and which controls apply.
 import { PdfActionType, PdfAnnotationSubtype, type PdfLinkTarget } from "@embedpdf/models";
 import { isOwnBubble } from "../annotations/extraData";
-import { highlightOpacity } from "../annotations/styles";
+import { needsOwnLineDrawing, ownLineRect, type LineLike } from "../annotations/own/lines";
+import { textHeight } from "../annotations/own/text";
+import { BUBBLE_BORDER_WIDTHS, FONT_SIZES, highlightOpacity, NOTE_FONT_SIZES, OPACITIES, STROKE_WIDTHS, TEXT_BORDER_WIDTHS } from "../annotations/styles";
 import { pick } from "../annotations/toolDefaults";
 
 export { highlightOpacity };
@@ -121,6 +123,23 @@ export function menuPosition(
 
 // ---- line endings and text boxes ----
 
+export interface LineRectChange {
+  // The rectangle of the line with the change applied (none: the viewer's own rectangle stands).
+  rect?: ReturnType<typeof ownLineRect>;
+  // Set the rectangle once more after the change (the viewer recomputes it for width and endings).
+  again: boolean;
+}
+
+// A line or polyline that the editor draws, not rotated, gets the rectangle of its points and
+// endings with the change applied.
+export function lineRectChange(object: LineLike & { rotation?: number }, patch: Record<string, unknown>): LineRectChange {
+  const changed = { ...object, ...patch } as LineLike & { rotation?: number };
+  if (!needsOwnLineDrawing(changed) || changed.rotation) return { again: false };
+  const custom = patch.custom as Record<string, unknown> | undefined;
+  const again = "strokeWidth" in patch || "lineEndings" in patch || (custom !== undefined && "tvArrow" in custom);
+  return { rect: ownLineRect(changed), again };
+}
+
 export interface LineEndingsLike {
   start?: number;
   end?: number;
@@ -136,16 +155,70 @@ export function endingPatch(a: MenuAnnotation & { lineEndings?: LineEndingsLike 
   return patch;
 }
 
-export const TEXT_SIZES = [8, 9, 10, 11, 12, 14, 16, 18, 20, 24, 28, 32, 36, 48];
-
-export function sizeChoices(current: number): number[] {
-  return [...new Set([...TEXT_SIZES, current])].sort((x, y) => x - y);
+// The height of one line of text at a size inside a box with a border (the text boxes' own rule).
+export function oneLineHeight(size: number, border: number): number {
+  return textHeight(1, size, border);
 }
 
-// The height of one line of text at a size inside a box with a border: the line, the border on
-// both sides and 2 pt of padding each side.
-export function oneLineHeight(size: number, border: number): number {
-  return size * 1.2 + 2 * border + 4;
+// ---- which controls a kind gets, and their choices ----
+
+export type MenuControl =
+  | "comment"
+  | "author"
+  | "link"
+  | "colour"
+  | "bubble"
+  | "textAlign"
+  | "lineEndings"
+  | "textBox"
+  | "width"
+  | "dash"
+  | "opacity"
+  | "shapeFill"
+  | "noteSize"
+  | "arrange"
+  | "delete";
+
+// The controls of the menu for one annotation, top to bottom and left to right.
+export function menuControls(a: MenuAnnotation & { author?: string }): MenuControl[] {
+  const kind = menuKind(a);
+  const controls: MenuControl[] = [];
+  if (hasCommentField(a)) controls.push("comment");
+  if (a.author) controls.push("author");
+  if (kind === "link") controls.push("link");
+  controls.push("colour");
+  if (kind === "bubble") controls.push("bubble");
+  if (kind === "textBox") controls.push("textAlign");
+  if (kind === "line") controls.push("lineEndings");
+  if (kind === "textBox") controls.push("textBox");
+  if (isWidthKind(a)) controls.push("width");
+  if (isDashKind(a)) controls.push("dash");
+  if (kind === "line" || kind === "ink") controls.push("opacity");
+  if (kind === "shape") controls.push("shapeFill");
+  if (kind === "note") controls.push("noteSize");
+  if (!isTextMarkup(a)) controls.push("arrange");
+  controls.push("delete");
+  return controls;
+}
+
+// The number choices of the menu: the palette's lists, the current value added by the select.
+export const MENU_CHOICES = {
+  widths: STROKE_WIDTHS,
+  bubbleBorders: BUBBLE_BORDER_WIDTHS,
+  textBorders: TEXT_BORDER_WIDTHS,
+  fontSizes: FONT_SIZES,
+  noteSizes: NOTE_FONT_SIZES,
+  opacities: OPACITIES,
+} as const;
+
+// The width choices for an annotation: the stroke widths, 0 for shapes that may lose their outline.
+export function menuWidths(a: MenuAnnotation): number[] {
+  return allowsNoStroke(a) ? [0, ...STROKE_WIDTHS] : [...STROKE_WIDTHS];
+}
+
+// The height of the comment field of a note at the note text size: three lines and the padding.
+export function noteFieldHeight(size: number): number {
+  return Math.round(size * 1.375 * 3 + 12);
 }
 
 // ---- links ----

@@ -1,7 +1,7 @@
 // What the document view runs for the own kinds: following links, asking a new link's target, the
 // clean-up of empty text boxes, the right click that finishes a polyline or polygon, the drawing
 // state of the annotation layer, and the own tools' buttons.
-import { PdfAnnotationSubtype, PdfZoomMode, uuidV4, type PdfAnnotationObject, type PdfFreeTextAnnoObject, type PdfLinkTarget } from "@embedpdf/models";
+import { PdfAnnotationSubtype, uuidV4, type PdfAnnotationObject, type PdfFreeTextAnnoObject, type PdfLinkTarget } from "@embedpdf/models";
 import { useDocumentState } from "@embedpdf/core/react";
 import { useAnnotationCapability } from "@embedpdf/plugin-annotation/react";
 import { useScroll } from "@embedpdf/plugin-scroll/react";
@@ -12,7 +12,8 @@ import { platform } from "../../platform";
 import { isOwnBubble, isOwnLink, isOwnText } from "../extraData";
 import { adoptsForeignText, needsNoStroke } from "./extra";
 import { EmptyTextCleanup } from "./cleanup";
-import { askLinkTarget, followLink, proposedPage, targetPage, targetUri, type TargetAnswer } from "./links";
+import { followLink } from "./links";
+import { askTargetInDialog, initialTargetText } from "./linkDialog";
 import { clearViewerEditing, ownKindsEvents, startEditing, updateAnnotationSafely } from "./ownKindsEvents";
 import { clickBoxSize } from "./text";
 import { BUBBLE_TOOL_ID, LINK_TOOL_ID, TAG_TOOL_ID } from "./tools";
@@ -59,14 +60,6 @@ export function useActiveToolId(documentId: string): string | null {
 export function useAnnotationLayerClass(documentId: string): string {
   const toolId = useActiveToolId(documentId);
   return toolId && DRAWING_TOOLS.has(toolId) ? "tv-annotation-layer anno-drawing" : "tv-annotation-layer";
-}
-
-function pageTarget(pageIndex: number): PdfLinkTarget {
-  return { type: "destination", destination: { pageIndex, zoom: { mode: PdfZoomMode.FitPage }, view: [] } };
-}
-
-function targetOf(answer: Exclude<TargetAnswer, { kind: "invalid" }>): PdfLinkTarget {
-  return answer.kind === "uri" ? { type: "action", action: { type: 3, uri: answer.uri } } : pageTarget(answer.pageIndex);
 }
 
 export function OwnKinds({ documentId, active, pageCount, annotating }: { documentId: string; active: boolean; pageCount: number; annotating: boolean }) {
@@ -154,25 +147,11 @@ export function OwnKinds({ documentId, active, pageCount, annotating }: { docume
       asked.add(a.id);
       setTimeout(() => {
         const current = scope.getAnnotationById(a.id)?.object as (PdfAnnotationObject & { target?: PdfLinkTarget }) | undefined;
-        const initial = targetUri(current?.target) ?? String(targetPage(current?.target) ?? proposedPage(a.pageIndex, pageCount));
-        void askLinkTarget(initial, pageCount, {
-          ask: async (text) => {
-            const answer = await showDialog({
-              title: translate("updates.linkTarget"),
-              message: translate("updates.targetPrompt", { count: pageCount }),
-              input: { label: translate("updates.pageAddress"), initial: text },
-              buttons: [
-                { label: translate("updates.cancel"), value: false },
-                { label: translate("updates.confirm"), value: true, primary: true },
-              ],
-            });
-            return answer.choice === true ? answer.input : null;
-          },
-          toast: (key) => showToast(translate(key), "error"),
-        }).then((answer) => {
+        const initial = initialTargetText(current?.target, a.pageIndex, pageCount);
+        void askTargetInDialog(initial, pageCount).then((target) => {
           if (!scope.getAnnotationById(a.id)) return;
-          if (!answer) scope.deleteAnnotation(a.pageIndex, a.id);
-          else updateAnnotationSafely(scope, a.pageIndex, a.id, { target: targetOf(answer) } as Partial<PdfAnnotationObject>);
+          if (!target) scope.deleteAnnotation(a.pageIndex, a.id);
+          else updateAnnotationSafely(scope, a.pageIndex, a.id, { target } as Partial<PdfAnnotationObject>);
         });
       }, 0);
     });
