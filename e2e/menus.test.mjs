@@ -152,6 +152,19 @@ function render(file, name) {
   return decodePng(fs.readFileSync(`${prefix}.png`));
 }
 
+// The page indexes that the links of a file go to (their go-to actions), read with qpdf.
+function linkPages(file) {
+  const objects = JSON.parse(execFileSync("qpdf", ["--json=2", "--json-key=qpdf", file], { maxBuffer: 64 << 20 }).toString()).qpdf[1];
+  const resolve = (v) => (typeof v === "string" && / R$/.test(v) ? objects[`obj:${v}`]?.value : v);
+  const values = Object.values(objects).map((o) => o.value);
+  const pages = resolve(values.find((v) => v && v["/Type"] === "/Catalog")["/Pages"])["/Kids"];
+  return values
+    .filter((v) => v && v["/Type"] === "/Annot" && v["/Subtype"] === "/Link")
+    .map((v) => resolve(v["/A"]))
+    .filter((a) => a && a["/S"] === "/GoTo")
+    .map((a) => pages.indexOf(resolve(a["/D"])[0]));
+}
+
 const near = (a, b, tolerance, what) => assert.ok(Math.abs(a - b) <= tolerance, `${what}: ${a} against ${b}`);
 
 describe("selection menus restyle each kind", () => {
@@ -290,7 +303,9 @@ describe("selection menus restyle each kind", () => {
 
   test("a line's arrow size and dash, a rectangle's dash, a link's target changed", async () => {
     const home = tempDir("menus-lines");
-    const file = writeTextPdf(path.join(home, "lines.pdf"), [["Menus of lines"], ["The second page"]]);
+    // A link another program wrote without a target, near the page's bottom.
+    const bare = "<< /Type /Annot /Subtype /Link /Rect [72 80 250 110] /Border [0 0 0] >>";
+    const file = writeTextPdf(path.join(home, "lines.pdf"), [["Menus of lines"], ["The second page"]], { annots: { 0: [bare] } });
     const app = await launch({ home, env: EN });
     try {
       await app.setWindowRect(SIZE);
@@ -342,13 +357,23 @@ describe("selection menus restyle each kind", () => {
       const nextSquare = await get(app, id, await newest(app, id, TYPE.SQUARE, [square]));
       assert.deepEqual(nextSquare.strokeDashArray, [2, 3]);
 
+      // The link without a target says so, offers nothing to follow, and gets one from its menu.
+      const [foreign] = await idsOf(app, id, TYPE.LINK);
+      await openMenu(app, id, foreign);
+      assert.equal(await app.execute(`return document.querySelector('[data-testid="annot-link-target"]').textContent`), "No target");
+      assert.equal(await app.execute(`return !!document.querySelector('[data-testid="annot-link-follow"]')`), false);
+      await press(app, '[data-testid="annot-link-change"]');
+      assert.equal(await app.execute(`return document.querySelector(".tv-dialog input").value`), "2", "the next page proposed");
+      await clickDialogButton(app, "OK");
+      await until(app, id, foreign, `a.target && a.target.type === "destination" && a.target.destination.pageIndex === 1`, "the bare link goes to page 2");
+
       // A link to page 2, changed to a web address from its menu.
       await chooseTool(app, "link");
       await drag(app, id, [100, 560], [260, 590]);
       assert.equal(await dialogTitle(app), "Link target");
       await clickDialogButton(app, "OK");
       await waitFor(app, `!document.querySelector(".tv-dialog")`);
-      const link = await newest(app, id, TYPE.LINK, []);
+      const link = await newest(app, id, TYPE.LINK, [foreign]);
       await openMenu(app, id, link);
       assert.equal(await app.execute(`return document.querySelector('[data-testid="annot-link-target"]').textContent`), "Page 2");
       const linkPlace = await menuPlacement(app, link);
@@ -375,7 +400,8 @@ describe("selection menus restyle each kind", () => {
       assert.ok(savedSquares.every((a) => a.dict["/BS"]["/D"].map(Number).join(" ") === "2 3"), "both rectangles dotted");
       const qdf = execFileSync("qpdf", ["--qdf", "--object-streams=disable", file, "-"]).toString("latin1");
       assert.match(qdf, /\/URI \(https:\/\/www\.example\.com\/\)/, "the link's web address saved");
-      assert.equal(saved.filter((a) => a.subtype === "/Link").length, 1);
+      assert.equal(saved.filter((a) => a.subtype === "/Link").length, 2);
+      assert.deepEqual(linkPages(file), [1], "the bare link goes to the second page");
       const image = render(file, "menus-lines-pdftoppm");
       assert.ok(darkInside(image, savedArrow.rect) > 0, "pdftoppm draws the arrow");
 
