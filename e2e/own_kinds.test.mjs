@@ -300,8 +300,9 @@ describe("own annotation kinds", () => {
       await saveScreenshot(app, "own-kinds-text-wrap.png");
       assert.ok(Math.abs(size.right - (PAGE.width - 4)) < 1.5, `right edge ${size.right} 4 pt before the page's`);
 
-      // A click on the page while typing finishes that box and starts the next one there.
-      await click(app, box, [100, 500]);
+      // A click on the page while typing finishes that box and starts the next one there (below the
+      // box's menu, which stays under the grown box).
+      await click(app, box, [100, 700]);
       await waitFor(app, `document.querySelectorAll('[data-testid="tv-text"]').length === 2 && document.querySelector('[data-testid="tv-text"][data-editing="true"]')`, 10000, "the next box in edit mode");
       await typeText(app, "次の箱");
       await escape(app);
