@@ -415,4 +415,29 @@ describe("selection menus restyle each kind", () => {
       await app.stop();
     }
   });
+  for (const [language, code] of [["ja", "ja_JP"], ["mn", "mn_MN"]]) {
+    test(`a text box's menu near the right edge fits the window at 1366 × 768 in ${language}`, async () => {
+      const home = tempDir(`menus-${language}`);
+      const file = writeTextPdf(path.join(home, "edge.pdf"), [["Edge", "A paragraph under the box", "and its second line"]]);
+      const app = await launch({ home, env: { LANGUAGE: code } });
+      try {
+        await app.setWindowRect(SIZE);
+        await openThroughDialog(app, [file]);
+        const id = await waitForPage(app);
+        await chooseTool(app, "freeText");
+        await click(app, id, [500, 90]);
+        await typeText(app, "右端の箱");
+        await escape(app);
+        const box = await newest(app, id, TYPE.FREETEXT, []);
+        await openMenu(app, id, box);
+        const place = await menuPlacement(app, box);
+        assert.ok(place.right <= place.width - 8 && place.left >= 0 && place.bottom <= place.height, `menu inside the window: ${JSON.stringify(place)}`);
+        assert.ok(place.controlsInside, "every control inside the menu");
+        assert.ok(place.top >= place.frameBottom, "below the box");
+        await saveScreenshot(app, `menus-textbox-edge-${language}.png`);
+      } finally {
+        await app.stop();
+      }
+    });
+  }
 });

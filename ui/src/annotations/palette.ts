@@ -62,7 +62,7 @@ export interface PaletteGroup {
 }
 
 // The four shapes of the callout bubble: one viewer tool, told apart by the shape in its extra data.
-const BUBBLE_SHAPE_ENTRIES: [string, string, LucideIcon][] = [
+export const BUBBLE_SHAPE_ENTRIES: [string, string, LucideIcon][] = [
   ["roundRect", "viewer.roundedRectangle", MessageSquare],
   ["rect", "viewer.rectangle", RectangleHorizontal],
   ["oval", "viewer.ellipse", MessageCircle],

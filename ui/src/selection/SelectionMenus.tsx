@@ -27,6 +27,7 @@ import { copyAnnotations, duplicateAnnotations } from "../clipboard/annotationCl
 import { showToast } from "../dialogs/dialogStore";
 import { ArrowSizePreview, Chooser, ColorControl, DashPreview, EndingPreview, FillControl, NumberSelect } from "../annotations/controls";
 import { FontPicker } from "../annotations/FontPicker";
+import { BUBBLE_SHAPE_ENTRIES } from "../annotations/palette";
 import { fontOf, fontPatch } from "../annotations/fonts";
 import { askTargetInDialog, initialTargetText } from "../annotations/own/linkDialog";
 import { targetText } from "../annotations/own/links";
@@ -291,12 +292,8 @@ function LinkRow({ documentId, object, onChange }: { documentId: string; object:
   );
 }
 
-const BUBBLE_SHAPES: { shape: string; label: string }[] = [
-  { shape: "roundRect", label: "viewer.roundedRectangle" },
-  { shape: "rect", label: "viewer.rectangle" },
-  { shape: "oval", label: "viewer.ellipse" },
-  { shape: "cloud", label: "viewer.cloud" },
-];
+// The bubble shapes of the palette's bubble group.
+const BUBBLE_SHAPES = BUBBLE_SHAPE_ENTRIES.map(([shape, label]) => ({ shape, label }));
 
 function extraOf(object: PdfAnnotationObject): Record<string, unknown> {
   const c = (object as { custom?: unknown }).custom;

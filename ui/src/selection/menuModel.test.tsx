@@ -1,4 +1,4 @@
-import { PdfActionType, PdfAnnotationSubtype as S } from "@embedpdf/models";
+import { PdfActionType, PdfAnnotationBorderStyle, PdfAnnotationSubtype as S } from "@embedpdf/models";
 import { describe, expect, test } from "vitest";
 import { PALETTE_COLORS } from "../annotations/styles";
 import * as palette from "../annotations/styles";
@@ -171,6 +171,13 @@ describe("selection menu model", () => {
     ["a wider own line: set again", { ...line, custom: { tvArrow: 1.5 } }, { strokeWidth: 3 }, true, true],
     ["a colour change of an own line keeps the rectangle once", { ...line, custom: { tvArrow: 1.5 } }, { strokeColor: "#000000" }, true, false],
     ["a line the viewer draws keeps its rectangle", line, { strokeColor: "#000000" }, false, false],
+    [
+      "a dashed polyline with a new end ending becomes the editor's",
+      { type: S.POLYLINE, vertices: [{ x: 10, y: 10 }, { x: 60, y: 40 }, { x: 120, y: 10 }], strokeWidth: 2, strokeStyle: PdfAnnotationBorderStyle.DASHED, strokeDashArray: [8, 4], custom: { tvArrow: 1 } },
+      { lineEndings: { start: 0, end: 2 } },
+      true,
+      true,
+    ],
     ["a rotated line keeps its rectangle", { ...line, rotation: 90 }, { custom: { tvArrow: 2 } }, false, false],
   ])("line rectangle: %s", (_, object, patch, hasRect, again) => {
     const change = lineRectChange(object as never, patch);

@@ -66,11 +66,6 @@ export function hasCommentField(a: MenuAnnotation): boolean {
   return kind !== "textBox" && kind !== "bubble" && kind !== "link";
 }
 
-export function hasOpacity(a: MenuAnnotation): boolean {
-  const kind = menuKind(a);
-  return kind === "line" || kind === "ink" || kind === "shape";
-}
-
 // The colour the menu marks as current.
 export function currentColour(a: MenuAnnotation): string | undefined {
   if (menuKind(a) === "textBox") return a.fontColor;
@@ -193,6 +188,7 @@ export function menuControls(a: MenuAnnotation & { author?: string }): MenuContr
   if (kind === "textBox") controls.push("textBox");
   if (isWidthKind(a)) controls.push("width");
   if (isDashKind(a)) controls.push("dash");
+  // Lines and pen strokes; a shape's opacity sits with its fill, a highlighter keeps the opacity of its colour.
   if (kind === "line" || kind === "ink") controls.push("opacity");
   if (kind === "shape") controls.push("shapeFill");
   if (kind === "note") controls.push("noteSize");
