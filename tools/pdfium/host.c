@@ -1039,24 +1039,40 @@ EXPORT int tvp_page_rotation(tvp_engine* engine, tvp_handle page, int32_t* quart
 EXPORT int tvp_render(tvp_engine* engine, tvp_handle page, int32_t width, int32_t height, int32_t rotate,
                       int32_t flags, uint8_t* out, size_t out_stride) {
   if (width <= 0 || height <= 0 || out_stride < (size_t)width * 4) return TVP_FAILED;
+  uint64_t stride = (uint64_t)width * 4;
+  uint64_t bytes = stride * (uint64_t)height;
+  if (bytes > 0x7fff0000u) return TVP_FAILED;
   ENTER(engine)
   Z_pdfium_instance_t* m = &env->module;
-  uint32_t bitmap = Z_pdfiumZ_FPDFBitmap_CreateEx(m, (uint32_t)width, (uint32_t)height, 4 /* BGRA */, 0, 0);
-  if (!bitmap) LEAVE(TVP_FAILED);
-  uint32_t buffer = Z_pdfiumZ_FPDFBitmap_GetBuffer(m, bitmap);
-  uint32_t stride = Z_pdfiumZ_FPDFBitmap_GetStride(m, bitmap);
-  if (!buffer || stride < (uint32_t)width * 4 || !span_ok(env, buffer, (uint64_t)stride * (uint64_t)height)) {
-    Z_pdfiumZ_FPDFBitmap_Destroy(m, bitmap);
+  /* The pixels live in a buffer of our own: the engine would clear a buffer it allocates itself, only for
+   * it to be painted white again. The page is drawn onto that opaque white as BGRx: drawing onto a
+   * bitmap with its own alpha costs a division for every blended pixel, for the same colours. */
+  uint32_t buffer = Z_pdfiumZ_malloc(m, (uint32_t)bytes);
+  if (!buffer) LEAVE(TVP_FAILED);
+  /* White background, filled natively (the same as FPDFBitmap_FillRect with 0xFFFFFFFF, much faster). */
+  memset(at(env, buffer, bytes), 0xFF, (size_t)bytes);
+  uint32_t bitmap =
+      Z_pdfiumZ_FPDFBitmap_CreateEx(m, (uint32_t)width, (uint32_t)height, 3 /* BGRx */, buffer, (uint32_t)stride);
+  if (!bitmap) {
+    Z_pdfiumZ_free(m, buffer);
     LEAVE(TVP_FAILED);
   }
-  /* White background, filled natively (the same as FPDFBitmap_FillRect with 0xFFFFFFFF, much faster). */
-  memset(at(env, buffer, (uint64_t)stride * (uint64_t)height), 0xFF, (size_t)stride * (size_t)height);
   Z_pdfiumZ_FPDF_RenderPageBitmap(m, bitmap, page, 0, 0, (uint32_t)width, (uint32_t)height, (uint32_t)rotate,
                                   (uint32_t)flags);
-  /* Rendering may grow the heap, which can move linear memory: take the address afresh. */
-  const uint8_t* src = at(env, buffer, (uint64_t)stride * (uint64_t)height);
-  for (int32_t y = 0; y < height; ++y) memcpy(out + (size_t)y * out_stride, src + (size_t)y * stride, (size_t)width * 4);
   Z_pdfiumZ_FPDFBitmap_Destroy(m, bitmap);
+  /* The fourth byte of BGRx is unused by the engine: the copy makes every pixel opaque. */
+  const uint8_t* src = at(env, buffer, bytes);
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* from = src + (size_t)y * stride;
+    uint8_t* to = out + (size_t)y * out_stride;
+    for (int32_t x = 0; x < width; ++x) {
+      uint32_t pixel;
+      memcpy(&pixel, from + (size_t)x * 4, 4);
+      pixel |= 0xFF000000u;
+      memcpy(to + (size_t)x * 4, &pixel, 4);
+    }
+  }
+  Z_pdfiumZ_free(m, buffer);
   LEAVE(TVP_OK);
 }
 

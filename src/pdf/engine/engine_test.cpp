@@ -118,6 +118,32 @@ TEST_F(EngineTest, RendersBgraOntoWhite) {
   EXPECT_THROW(doc.page(0).render(0, 10), AppError);
 }
 
+TEST_F(EngineTest, RenderedPixelsAreOpaqueAndBlendedOntoWhite) {
+  // Black on the left half, then a half-transparent red band across the top half, then anti-aliased text
+  // and a rotated square with soft edges.
+  auto pdf = one_page_pdf(
+      "0 0 0 rg 0 0 50 100 re f /GS1 gs 1 0 0 rg 0 50 100 50 re f "
+      "BT /F1 12 Tf 55 20 Td (Hi) Tj ET q 0.7071 0.7071 -0.7071 0.7071 75 5 cm 0 0 1 rg 0 0 10 10 re f Q",
+      "/MediaBox [0 0 100 100]", helvetica() + " /ExtGState << /GS1 << /ca 0.5 >> >>");
+  auto bitmap = engine_->open_bytes(bytes_of(pdf), std::nullopt).page(0).render(200, 200);
+  size_t translucent = 0;
+  for (size_t i = 3; i < bitmap.bgra.size(); i += 4) translucent += bitmap.bgra[i] != 255;
+  EXPECT_EQ(translucent, 0u);
+  auto pixel = [&](uint32_t x, uint32_t y) {
+    const uint8_t* p = &bitmap.bgra[size_t{y} * bitmap.stride + size_t{x} * 4];
+    return std::vector<int>{p[0], p[1], p[2]};
+  };
+  auto near = [](std::vector<int> got, std::vector<int> want) {
+    for (size_t i = 0; i < 3; ++i)
+      if (std::abs(got[i] - want[i]) > 2) return false;
+    return true;
+  };
+  EXPECT_PRED2(near, pixel(150, 50), (std::vector<int>{127, 127, 255}));  // red at half over white
+  EXPECT_PRED2(near, pixel(50, 50), (std::vector<int>{0, 0, 127}));       // red at half over black
+  EXPECT_PRED2(near, pixel(50, 150), (std::vector<int>{0, 0, 0}));
+  EXPECT_PRED2(near, pixel(190, 190), (std::vector<int>{255, 255, 255}));
+}
+
 TEST_F(EngineTest, NonEmbeddedJapaneseFontRendersWithSystemFonts) {
   // 日本語 in UTF-16 code units, 72 pt.
   auto pdf = one_page_pdf("BT /F1 72 Tf 20 40 Td <65E5672C8A9E> Tj ET", "/MediaBox [0 0 300 150]",
