@@ -31,8 +31,8 @@ PACKAGES=(
   xvfb xauth dbus dbus-x11 webkit2gtk-driver xclip
   # the real pointer for the end-to-end tests (WebDriver's pointer does not move the one GDK reports)
   xdotool
-  # benchmarks (vipsthumbnail: the peer of the desk thumbnails)
-  img2pdf libvips-tools
+  # benchmarks (vipsthumbnail: the peer of the desk thumbnails; mutool: the peer of the engine's rendering)
+  img2pdf libvips-tools mupdf-tools
 )
 # Node.js with npm: this machine kind ships a nodejs package that carries npm itself
 command -v node >/dev/null 2>&1 || PACKAGES+=(nodejs)

@@ -9,7 +9,15 @@
  * - the file-system view is read-only and shows only folders and font files under the allowed roots.
  *
  * The wasm2c runtime keeps its trap target and call-depth counter in process-wide variables, so all
- * calls into any instance are serialised by one mutex. */
+ * calls into any instance are serialised by one mutex.
+ *
+ * Linear memory is an address-space reservation of 8 GiB (the reach of a 32-bit address plus a 32-bit
+ * offset) of which only the module's current size is readable and writable; the generated code does not
+ * check its accesses, an access past the end lands on the inaccessible rest. The SIGSEGV handler here
+ * turns such a fault into the out-of-bounds trap, but only when it is the engine's own: on the thread
+ * inside an engine call and at an address in that instance's reservation. Every other fault goes on to
+ * the handler that was installed before (or to the default action), so GTK's, WebKit's or a crash
+ * reporter's handlers keep working, whichever is installed first. */
 
 #define _GNU_SOURCE
 #include <dirent.h>
@@ -18,11 +26,13 @@
 #include <limits.h>
 #include <pthread.h>
 #include <setjmp.h>
+#include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <time.h>
@@ -101,9 +111,73 @@ struct tvp_engine {
 static pthread_mutex_t g_lock = PTHREAD_MUTEX_INITIALIZER;
 static pthread_once_t g_once = PTHREAD_ONCE_INIT;
 
+/* ---------- guard-page faults ---------- */
+
+/* The reservation the runtime makes for each linear memory (wasm_rt_allocate_memory). */
+#define MEMORY_RESERVATION 0x200000000ull
+
+/* The instance whose call is under way and the thread making it; written under g_lock, read by the
+ * signal handler. */
+static struct Z_env_instance_t* volatile g_running;
+static volatile pthread_t g_running_thread;
+static struct sigaction g_previous_segv;
+static int g_handler_installed;
+
+static void pass_on_segv(int sig, siginfo_t* info, void* context) {
+  if (g_previous_segv.sa_flags & SA_SIGINFO) {
+    g_previous_segv.sa_sigaction(sig, info, context);
+  } else if (g_previous_segv.sa_handler == SIG_DFL || g_previous_segv.sa_handler == SIG_IGN) {
+    /* The faulting instruction runs again on return and now ends the process the default way. */
+    struct sigaction dfl;
+    memset(&dfl, 0, sizeof dfl);
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(SIGSEGV, &dfl, NULL);
+  } else {
+    g_previous_segv.sa_handler(sig);
+  }
+}
+
+static void on_segv(int sig, siginfo_t* info, void* context) {
+  struct Z_env_instance_t* env = g_running;
+  if (env && info->si_code == SEGV_ACCERR && pthread_equal(g_running_thread, pthread_self())) {
+    uintptr_t base = (uintptr_t)env->module.w2c_memory.data;
+    uintptr_t addr = (uintptr_t)info->si_addr;
+    /* Unwinds to the entry point of the call (wasm_rt_impl_try, which restores the signal mask). */
+    if (base && addr >= base && addr - base < MEMORY_RESERVATION) wasm_rt_trap(WASM_RT_TRAP_OOB);
+  }
+  pass_on_segv(sig, info, context);
+}
+
+static void install_segv_handler(void) {
+  struct sigaction sa;
+  memset(&sa, 0, sizeof sa);
+  sa.sa_sigaction = on_segv;
+  sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigemptyset(&sa.sa_mask);
+  g_handler_installed = sigaction(SIGSEGV, &sa, &g_previous_segv) == 0;
+}
+
 static void init_runtime(void) {
   wasm_rt_init();
   Z_pdfium_init_module();
+  install_segv_handler();
+}
+
+/* The runtime aborts the process when it cannot reserve a memory: find that out before instantiating. */
+static int can_reserve_memory(void) {
+  void* probe = mmap(NULL, MEMORY_RESERVATION, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (probe == MAP_FAILED) return 0;
+  munmap(probe, MEMORY_RESERVATION);
+  return 1;
+}
+
+/* The runtime unmaps only the accessible part of a memory: release the rest of the reservation too. */
+static void free_module(Z_pdfium_instance_t* module) {
+  uint8_t* data = module->w2c_memory.data;
+  uint64_t size = module->w2c_memory.size;
+  Z_pdfium_free(module);
+  if (data && size < MEMORY_RESERVATION) munmap(data + size, MEMORY_RESERVATION - size);
 }
 
 /* ---------- linear memory helpers ---------- */
@@ -706,6 +780,8 @@ static uint32_t depth_baseline(void) {
   if (env->dead) return TVP_TRAPPED;                                              \
   pthread_mutex_lock(&g_lock);                                                    \
   env->longjmp_target = NULL;                                                     \
+  g_running_thread = pthread_self();                                              \
+  g_running = env;                                                                \
   wasm_rt_call_stack_depth = depth_baseline();                                    \
   {                                                                               \
     wasm_rt_trap_t trap_ = (wasm_rt_trap_t)wasm_rt_impl_try();                    \
@@ -713,6 +789,7 @@ static uint32_t depth_baseline(void) {
       env->dead = 1;                                                              \
       snprintf(env->trap_text, sizeof env->trap_text, "%s", wasm_rt_strerror(trap_)); \
       wasm_rt_call_stack_depth = 0;                                               \
+      g_running = NULL;                                                           \
       pthread_mutex_unlock(&g_lock);                                              \
       return TVP_TRAPPED;                                                         \
     }                                                                             \
@@ -720,6 +797,7 @@ static uint32_t depth_baseline(void) {
 
 #define LEAVE(status)               \
   do {                              \
+    g_running = NULL;               \
     pthread_mutex_unlock(&g_lock);  \
     return (status);                \
   } while (0)
@@ -730,7 +808,7 @@ static void destroy_instance(tvp_engine* engine) {
   struct Z_env_instance_t* env = &engine->env;
   for (int i = 0; i < MAX_FDS; ++i)
     if (env->fds[i].used) release_fd(&env->fds[i]);
-  if (env->instantiated) Z_pdfium_free(&env->module);
+  if (env->instantiated) free_module(&env->module);
   for (size_t i = 0; i < env->root_count; ++i) free(env->roots[i]);
   free(engine);
 }
@@ -768,6 +846,12 @@ EXPORT tvp_engine* tvp_create(const char* const* font_roots, size_t root_count, 
   tvp_engine* engine = calloc(1, sizeof(tvp_engine));
   if (!engine) {
     if (err && err_size) snprintf(err, err_size, "out of memory");
+    return NULL;
+  }
+  if (!g_handler_installed || !can_reserve_memory()) {
+    if (err && err_size)
+      snprintf(err, err_size, "%s", g_handler_installed ? "cannot reserve the engine's memory" : "cannot install the engine's fault handler");
+    free(engine);
     return NULL;
   }
   engine->wasi.env = &engine->env;
@@ -955,24 +1039,40 @@ EXPORT int tvp_page_rotation(tvp_engine* engine, tvp_handle page, int32_t* quart
 EXPORT int tvp_render(tvp_engine* engine, tvp_handle page, int32_t width, int32_t height, int32_t rotate,
                       int32_t flags, uint8_t* out, size_t out_stride) {
   if (width <= 0 || height <= 0 || out_stride < (size_t)width * 4) return TVP_FAILED;
+  uint64_t stride = (uint64_t)width * 4;
+  uint64_t bytes = stride * (uint64_t)height;
+  if (bytes > 0x7fff0000u) return TVP_FAILED;
   ENTER(engine)
   Z_pdfium_instance_t* m = &env->module;
-  uint32_t bitmap = Z_pdfiumZ_FPDFBitmap_CreateEx(m, (uint32_t)width, (uint32_t)height, 4 /* BGRA */, 0, 0);
-  if (!bitmap) LEAVE(TVP_FAILED);
-  uint32_t buffer = Z_pdfiumZ_FPDFBitmap_GetBuffer(m, bitmap);
-  uint32_t stride = Z_pdfiumZ_FPDFBitmap_GetStride(m, bitmap);
-  if (!buffer || stride < (uint32_t)width * 4 || !span_ok(env, buffer, (uint64_t)stride * (uint64_t)height)) {
-    Z_pdfiumZ_FPDFBitmap_Destroy(m, bitmap);
+  /* The pixels live in a buffer of our own: the engine would clear a buffer it allocates itself, only for
+   * it to be painted white again. The page is drawn onto that opaque white as BGRx: drawing onto a
+   * bitmap with its own alpha costs a division for every blended pixel, for the same colours. */
+  uint32_t buffer = Z_pdfiumZ_malloc(m, (uint32_t)bytes);
+  if (!buffer) LEAVE(TVP_FAILED);
+  /* White background, filled natively (the same as FPDFBitmap_FillRect with 0xFFFFFFFF, much faster). */
+  memset(at(env, buffer, bytes), 0xFF, (size_t)bytes);
+  uint32_t bitmap =
+      Z_pdfiumZ_FPDFBitmap_CreateEx(m, (uint32_t)width, (uint32_t)height, 3 /* BGRx */, buffer, (uint32_t)stride);
+  if (!bitmap) {
+    Z_pdfiumZ_free(m, buffer);
     LEAVE(TVP_FAILED);
   }
-  /* White background, filled natively (the same as FPDFBitmap_FillRect with 0xFFFFFFFF, much faster). */
-  memset(at(env, buffer, (uint64_t)stride * (uint64_t)height), 0xFF, (size_t)stride * (size_t)height);
   Z_pdfiumZ_FPDF_RenderPageBitmap(m, bitmap, page, 0, 0, (uint32_t)width, (uint32_t)height, (uint32_t)rotate,
                                   (uint32_t)flags);
-  /* Rendering may grow the heap, which can move linear memory: take the address afresh. */
-  const uint8_t* src = at(env, buffer, (uint64_t)stride * (uint64_t)height);
-  for (int32_t y = 0; y < height; ++y) memcpy(out + (size_t)y * out_stride, src + (size_t)y * stride, (size_t)width * 4);
   Z_pdfiumZ_FPDFBitmap_Destroy(m, bitmap);
+  /* The fourth byte of BGRx is unused by the engine: the copy makes every pixel opaque. */
+  const uint8_t* src = at(env, buffer, bytes);
+  for (int32_t y = 0; y < height; ++y) {
+    const uint8_t* from = src + (size_t)y * stride;
+    uint8_t* to = out + (size_t)y * out_stride;
+    for (int32_t x = 0; x < width; ++x) {
+      uint32_t pixel;
+      memcpy(&pixel, from + (size_t)x * 4, 4);
+      pixel |= 0xFF000000u;
+      memcpy(to + (size_t)x * 4, &pixel, 4);
+    }
+  }
+  Z_pdfiumZ_free(m, buffer);
   LEAVE(TVP_OK);
 }
 
@@ -1064,5 +1164,11 @@ EXPORT int tvp_provoke_trap(tvp_engine* engine) {
   ENTER(engine)
   /* A document handle far outside linear memory: the engine's first read of it is out of bounds. */
   (void)Z_pdfiumZ_FPDF_GetPageCount(&env->module, 0xFFFFFFF0u);
+  LEAVE(TVP_OK);
+}
+
+EXPORT int tvp_run_inside(tvp_engine* engine, void (*fn)(void*), void* arg) {
+  ENTER(engine)
+  fn(arg);
   LEAVE(TVP_OK);
 }

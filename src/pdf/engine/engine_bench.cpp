@@ -1,11 +1,13 @@
 // PDF engine speed beside the poppler and qpdf command-line tools on the same files, in one run:
-// - every page of a long real document (the corpus's 352-page book) rendered at 150 dpi, by PDFium and
-//   by `pdftoppm -r 150`;
+// - every page of a long real document (the corpus's 352-page book) rendered at 150 dpi, by PDFium, by
+//   `mutool draw -r 150` (MuPDF, the fastest renderer at hand: the peer of the speed target) and by
+//   `pdftoppm -r 150`; the tools write PPM files, mutool also once without any output;
 // - the page count of a large file (about 100 MB, 1,800 pages) merged from the corpus with qpdf, by PDFium
 //   (open + count + close) and by `qpdf --show-npages`.
 // The corpus is ../../shared/corpus from the build folder, or TAVLENDO_CORPUS.
 //
-// Run: build/engine_bench  (add --benchmark_repetitions=3 for steadier figures)
+// Run: build/engine_bench  (on a shared machine add --benchmark_repetitions=3
+//      --benchmark_enable_random_interleaving=true, so that the engines take turns under the same load)
 
 #include <benchmark/benchmark.h>
 
@@ -89,6 +91,29 @@ void BM_PdftoppmRenderBook150dpi(benchmark::State& state) {
   state.counters["ms_per_page"] = ms.count() / (352.0 * state.iterations());
 }
 
+// `output` is a mutool -o argument under a fresh folder ("" for none: the pages are drawn and dropped).
+void mutool_render_book(benchmark::State& state, const std::string& output) {
+  fs::path out = work_dir() / "mutool";
+  fs::create_directories(out);
+  std::chrono::duration<double, std::milli> ms{0};
+  for (auto _ : state) {
+    std::string cmd = "mutool draw -q -r 150";
+    if (!output.empty()) cmd += " -o '" + (out / output).string() + "'";
+    auto start = std::chrono::steady_clock::now();
+    if (run_command(cmd + " '" + book().string() + "' 2>/dev/null") != 0) state.SkipWithError("mutool failed");
+    ms += std::chrono::steady_clock::now() - start;
+    state.PauseTiming();
+    fs::remove_all(out);
+    fs::create_directories(out);
+    state.ResumeTiming();
+  }
+  state.counters["pages"] = 352;
+  state.counters["ms_per_page"] = ms.count() / (352.0 * state.iterations());
+}
+
+void BM_MutoolRenderBook150dpi(benchmark::State& state) { mutool_render_book(state, "p%d.ppm"); }
+void BM_MutoolRenderBook150dpiNoOutput(benchmark::State& state) { mutool_render_book(state, ""); }
+
 void BM_PdfiumCountMerged(benchmark::State& state) {
   auto file = merged_file();
   auto& e = engine();
@@ -108,6 +133,8 @@ void BM_QpdfShowNpagesMerged(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_PdfiumRenderBook150dpi)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_MutoolRenderBook150dpi)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_MutoolRenderBook150dpiNoOutput)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_PdftoppmRenderBook150dpi)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 BENCHMARK(BM_PdfiumCountMerged)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_QpdfShowNpagesMerged)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

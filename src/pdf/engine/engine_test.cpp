@@ -2,11 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <pthread.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
 
 #include <thread>
 
 #include "error/error.hpp"
+#include "pdf/engine/pdfium_abi.h"
 #include "pdf/engine/pdfium_backend.hpp"
 #include "pdf/engine/test_support.hpp"
 #include "qpdf/runner.hpp"
@@ -108,6 +116,32 @@ TEST_F(EngineTest, RendersBgraOntoWhite) {
   EXPECT_EQ(right[0], 255);
   EXPECT_EQ(right[3], 255);
   EXPECT_THROW(doc.page(0).render(0, 10), AppError);
+}
+
+TEST_F(EngineTest, RenderedPixelsAreOpaqueAndBlendedOntoWhite) {
+  // Black on the left half, then a half-transparent red band across the top half, then anti-aliased text
+  // and a rotated square with soft edges.
+  auto pdf = one_page_pdf(
+      "0 0 0 rg 0 0 50 100 re f /GS1 gs 1 0 0 rg 0 50 100 50 re f "
+      "BT /F1 12 Tf 55 20 Td (Hi) Tj ET q 0.7071 0.7071 -0.7071 0.7071 75 5 cm 0 0 1 rg 0 0 10 10 re f Q",
+      "/MediaBox [0 0 100 100]", helvetica() + " /ExtGState << /GS1 << /ca 0.5 >> >>");
+  auto bitmap = engine_->open_bytes(bytes_of(pdf), std::nullopt).page(0).render(200, 200);
+  size_t translucent = 0;
+  for (size_t i = 3; i < bitmap.bgra.size(); i += 4) translucent += bitmap.bgra[i] != 255;
+  EXPECT_EQ(translucent, 0u);
+  auto pixel = [&](uint32_t x, uint32_t y) {
+    const uint8_t* p = &bitmap.bgra[size_t{y} * bitmap.stride + size_t{x} * 4];
+    return std::vector<int>{p[0], p[1], p[2]};
+  };
+  auto near = [](std::vector<int> got, std::vector<int> want) {
+    for (size_t i = 0; i < 3; ++i)
+      if (std::abs(got[i] - want[i]) > 2) return false;
+    return true;
+  };
+  EXPECT_PRED2(near, pixel(150, 50), (std::vector<int>{127, 127, 255}));  // red at half over white
+  EXPECT_PRED2(near, pixel(50, 50), (std::vector<int>{0, 0, 127}));       // red at half over black
+  EXPECT_PRED2(near, pixel(50, 150), (std::vector<int>{0, 0, 0}));
+  EXPECT_PRED2(near, pixel(190, 190), (std::vector<int>{255, 255, 255}));
 }
 
 TEST_F(EngineTest, NonEmbeddedJapaneseFontRendersWithSystemFonts) {
@@ -223,6 +257,189 @@ TEST_F(EngineTest, SmallNativeStackEndsInAFaultNotACrash) {
   pthread_attr_destroy(&attr);
   EXPECT_NE(job.failure.find("Call stack exhausted"), std::string::npos) << job.failure;
   EXPECT_EQ(engine_->open_bytes(job.pdf, std::nullopt).page(0).text(), u"Hello");
+}
+
+// The engine's out-of-bounds accesses fault on inaccessible pages and its SIGSEGV handler turns those
+// faults into errors. The process may have other SIGSEGV handlers (a crash reporter, WebKit's), installed
+// before or after the engine's: faults that are not the engine's must still reach them, and the engine's
+// own must still end as errors. Each case runs in a fresh child process (the engine installs its handler
+// once per process), which reports a failed check by its exit code.
+namespace faults {
+
+constexpr int kForeignFaultSeen = 42;
+constexpr int kCheckFailed = 3;
+struct sigaction g_before;
+volatile sig_atomic_t g_seen = 0;
+
+void exit_on_fault(int) { _exit(kForeignFaultSeen); }
+void exit_on_fault_with_info(int, siginfo_t* info, void*) {
+  _exit(info->si_code == SEGV_ACCERR ? kForeignFaultSeen : kCheckFailed);
+}
+
+// Like WebKit's handler: looks at every fault first, then hands it to whatever was installed before it.
+void count_and_pass_on(int sig, siginfo_t* info, void* context) {
+  g_seen = g_seen + 1;
+  if (g_before.sa_flags & SA_SIGINFO) {
+    g_before.sa_sigaction(sig, info, context);
+  } else {
+    signal(sig, SIG_DFL);
+  }
+}
+
+void install(void (*handler)(int), void (*action)(int, siginfo_t*, void*)) {
+  struct sigaction sa {};
+  sigemptyset(&sa.sa_mask);
+  if (action) {
+    sa.sa_sigaction = action;
+    sa.sa_flags = SA_SIGINFO;
+  } else {
+    sa.sa_handler = handler;
+  }
+  if (sigaction(SIGSEGV, &sa, &g_before) != 0) _exit(kCheckFailed);
+}
+
+// The engine's fault must be an error, and the engine must work again afterwards.
+void expect_engine_fault_is_an_error(PdfEngine& engine) {
+  try {
+    engine.provoke_fault_for_testing();
+    _exit(kCheckFailed);
+  } catch (const AppError& e) {
+    if (e.text().find("Out-of-bounds") == std::string::npos) _exit(kCheckFailed);
+  }
+  if (engine.open_bytes(bytes_of(pages_pdf({{""}, {""}})), std::nullopt).page_count() != 2u) _exit(kCheckFailed);
+}
+
+// A fault of the program itself, outside the engine's memory.
+void fault_outside_the_engine() {
+  void* page = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (page == MAP_FAILED) _exit(kCheckFailed);
+  (void)*static_cast<volatile int*>(page);
+}
+
+// An address in the inaccessible part of an engine memory: its reservation is a readable part (at most
+// 2 GiB, the module's maximum) followed by the inaccessible rest, 8 GiB in all; 4 GiB into the rest is
+// never readable.
+uintptr_t engine_guard_address() {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  uintptr_t open_end = 0;
+  while (std::getline(maps, line)) {
+    std::istringstream in(line);
+    std::string range, perms;
+    in >> range >> perms;
+    auto dash = range.find('-');
+    uintptr_t start = std::stoull(range.substr(0, dash), nullptr, 16);
+    uintptr_t end = std::stoull(range.substr(dash + 1), nullptr, 16);
+    if (perms.rfind("---p", 0) == 0 && start == open_end && end - start >= (6ull << 30)) return start + (4ull << 30);
+    open_end = perms.rfind("rw-p", 0) == 0 ? end : 0;
+  }
+  return 0;
+}
+
+}  // namespace faults
+
+TEST(EngineFaults, HandlerInstalledBeforeTheEngineStillGetsOtherFaults) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // A plain handler and one that takes the fault's details (as crash reporters and WebKit do).
+  for (bool with_info : {false, true}) {
+    SCOPED_TRACE(with_info);
+    EXPECT_EXIT(
+        {
+          if (with_info)
+            faults::install(nullptr, faults::exit_on_fault_with_info);
+          else
+            faults::install(faults::exit_on_fault, nullptr);
+          auto engine = make_engine();
+          if (!engine) _exit(faults::kCheckFailed);
+          faults::expect_engine_fault_is_an_error(*engine);
+          faults::fault_outside_the_engine();
+          _exit(0);
+        },
+        ::testing::ExitedWithCode(faults::kForeignFaultSeen), "");
+  }
+}
+
+TEST(EngineFaults, HandlerInstalledAfterTheEngineThatPassesFaultsOn) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        auto engine = make_engine();
+        if (!engine) _exit(faults::kCheckFailed);
+        faults::install(nullptr, faults::count_and_pass_on);
+        faults::expect_engine_fault_is_an_error(*engine);
+        if (faults::g_seen != 1) _exit(faults::kCheckFailed);
+        // With nothing installed before the engine, a fault of the program ends it the default way.
+        faults::fault_outside_the_engine();
+        _exit(0);
+      },
+      ::testing::KilledBySignal(SIGSEGV), "");
+}
+
+TEST(EngineFaults, OnlyTheCallingThreadsFaultInTheEnginesMemoryIsTheEngines) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // Faults during an engine call that are the program's own: the engine's memory touched by another
+  // thread, or memory that is not the engine's touched by the calling thread.
+  static void* g_target = nullptr;
+  const std::vector<std::pair<const char*, void (*)(void*)>> cases = {
+      {"engine memory, other thread",
+       [](void*) {
+         std::thread other([] { (void)*static_cast<volatile int*>(g_target); });
+         other.join();
+       }},
+      {"other memory, calling thread", [](void*) { faults::fault_outside_the_engine(); }},
+  };
+  for (const auto& [name, during_call] : cases) {
+    SCOPED_TRACE(name);
+    EXPECT_EXIT(
+        {
+          faults::install(faults::exit_on_fault, nullptr);
+          // The C interface itself, to run code of this test inside an engine call.
+          void* lib = dlopen(library_path().c_str(), RTLD_NOW | RTLD_LOCAL);
+          if (!lib) _exit(faults::kCheckFailed);
+          auto create = reinterpret_cast<tvp_create_fn>(dlsym(lib, "tvp_create"));
+          auto run_inside = reinterpret_cast<tvp_run_inside_fn>(dlsym(lib, "tvp_run_inside"));
+          if (!create || !run_inside) _exit(faults::kCheckFailed);
+          tvp_engine* engine = create(nullptr, 0, nullptr, 0);
+          g_target = reinterpret_cast<void*>(faults::engine_guard_address());
+          if (!engine || !g_target) _exit(faults::kCheckFailed);
+          // On the calling thread, a touch of the engine's inaccessible pages is the engine's fault: an
+          // error for that call, which leaves the instance dead.
+          auto touch = [](void* address) { (void)*static_cast<volatile int*>(address); };
+          if (run_inside(engine, touch, g_target) != TVP_TRAPPED) _exit(faults::kCheckFailed);
+          engine = create(nullptr, 0, nullptr, 0);
+          g_target = reinterpret_cast<void*>(faults::engine_guard_address());
+          if (!engine) _exit(faults::kCheckFailed);
+          run_inside(engine, during_call, nullptr);
+          _exit(0);
+        },
+        ::testing::ExitedWithCode(faults::kForeignFaultSeen), "");
+  }
+}
+
+// Each instance reserves 8 GiB of address space for its memory; destroying it must give all of it back.
+TEST(EngineFaults, DestroyedInstancesReleaseTheirAddressSpace) {
+  auto inaccessible_bytes = [] {
+    std::ifstream maps("/proc/self/maps");
+    std::string line;
+    uint64_t total = 0;
+    while (std::getline(maps, line)) {
+      std::istringstream in(line);
+      std::string range, perms;
+      in >> range >> perms;
+      if (perms.rfind("---p", 0) != 0) continue;
+      auto dash = range.find('-');
+      total += std::stoull(range.substr(dash + 1), nullptr, 16) - std::stoull(range.substr(0, dash), nullptr, 16);
+    }
+    return total;
+  };
+  auto before = inaccessible_bytes();
+  for (int i = 0; i < 4; ++i) {
+    auto engine = make_engine();
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(engine->open_bytes(bytes_of(pages_pdf({{""}})), std::nullopt).page_count(), 1u);
+    EXPECT_GT(inaccessible_bytes(), before + (6ull << 30));
+  }
+  EXPECT_LT(inaccessible_bytes(), before + (1ull << 30));
 }
 
 TEST(EngineLock, FaultDoesNotMarkTheLockButOtherEscapesDo) {

@@ -65,6 +65,9 @@ typedef int (*tvp_path_segment_fn)(tvp_engine* engine, tvp_handle path, uint32_t
                                    int* has_point, int32_t* type, int32_t* close);
 /* Makes the instance trap (an out-of-bounds read inside the engine); used by tests. */
 typedef int (*tvp_provoke_trap_fn)(tvp_engine* engine);
+/* Runs fn(arg) inside an engine call (its lock and trap target held), as engine code would run; used by
+ * the tests of the fault handling. */
+typedef int (*tvp_run_inside_fn)(tvp_engine* engine, void (*fn)(void*), void* arg);
 
 #ifdef __cplusplus
 }
