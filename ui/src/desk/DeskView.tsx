@@ -19,7 +19,7 @@ import {
   ZoomIn,
   ZoomOut,
 } from "lucide-react";
-import { useCallback, useEffect, useMemo, useRef, useState, type DragEvent, type MouseEvent, type RefObject } from "react";
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState, type DragEvent, type MouseEvent, type RefObject } from "react";
 import { useStore } from "zustand";
 import { showToast } from "../dialogs/dialogStore";
 import { errorDetail } from "../documents/actions";
@@ -577,9 +577,11 @@ function Desk({ platform, onOpenPaths, onOpenDocuWorks }: DeskViewProps) {
   );
 }
 
+// The element's width, known before the first paint: the cards are laid out in their columns at once,
+// never first in one column (which would show for a frame and replace every card's element).
 function useWidth(ref: RefObject<HTMLElement | null>): number {
   const [width, setWidth] = useState(0);
-  useEffect(() => {
+  useLayoutEffect(() => {
     const element = ref.current;
     if (!element) return;
     setWidth(element.clientWidth);
