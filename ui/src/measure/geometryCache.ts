@@ -1,13 +1,16 @@
 // The drawing's lines of each page, fetched from the back end once per page and kept as a snapper
-// until the document reloads. The document's bytes are exported once and serve every page.
+// until the document reloads. Each page goes to the back end as a PDF of that page alone: its content
+// and boxes as in the document, so its lines are the same, without exporting the whole document.
 import { LineSnapper } from "./snapper";
 
 export type PageGeometry = LineSnapper | "loading" | "failed";
 
 export interface GeometrySource {
-  /** The document as PDF bytes, without waiting for annotation edits still being committed. */
-  exportBytes(): Promise<Uint8Array>;
-  password(): string | null;
+  /**
+   * The page as a PDF of one page, not encrypted, without waiting for annotation edits still being
+   * committed.
+   */
+  exportPage(pageIndex: number): Promise<Uint8Array>;
   fetch(bytes: Uint8Array, pageIndex: number, password: string | null): Promise<Float32Array>;
 }
 
@@ -22,7 +25,6 @@ const consoleLog: GeometryLog = {
 };
 
 export class PageGeometryCache {
-  private bytes: Promise<Uint8Array> | null = null;
   private readonly pages = new Map<number, PageGeometry>();
   private generation = 0;
 
@@ -46,16 +48,14 @@ export class PageGeometryCache {
   /** Forgets everything (the document reloaded); answers still on their way are thrown away. */
   drop(): void {
     this.generation++;
-    this.bytes = null;
     this.pages.clear();
   }
 
   private async load(pageIndex: number, generation: number): Promise<void> {
     const started = this.now();
     try {
-      this.bytes ??= this.source.exportBytes();
-      const bytes = this.bytes;
-      const segments = await this.source.fetch(await bytes, pageIndex, this.source.password());
+      const bytes = await this.source.exportPage(pageIndex);
+      const segments = await this.source.fetch(bytes, 0, null);
       if (generation !== this.generation) return;
       const snapper = new LineSnapper(segments);
       this.pages.set(pageIndex, snapper);
@@ -64,8 +64,6 @@ export class PageGeometryCache {
       if (generation !== this.generation) return;
       this.pages.set(pageIndex, "failed");
       this.log.error("[measure] geometry failed", failure);
-      // a failed export is not kept: the next page tries again
-      if (this.bytes) this.bytes.catch(() => (this.bytes = null));
     }
     this.changed(pageIndex);
   }

@@ -12,9 +12,8 @@ import type { MeasureScale } from "./values";
 /** What measuring needs of the window: the open documents and the back end. */
 export interface MeasureHost {
   documentPath(documentId: string): string | null;
-  password(documentId: string): string | null;
-  /** The document as PDF bytes, without waiting for annotation edits still being committed. */
-  exportBytes(documentId: string): Promise<Uint8Array>;
+  /** A page of the document as a PDF of one page, without waiting for annotation edits still being committed. */
+  exportPage(documentId: string, pageIndex: number): Promise<Uint8Array>;
   pageGeometry(bytes: Uint8Array, pageIndex: number, password: string | null): Promise<Float32Array>;
 }
 
@@ -29,16 +28,14 @@ export interface CalibrationRequest {
 
 const NO_HOST: MeasureHost = {
   documentPath: () => null,
-  password: () => null,
-  exportBytes: () => Promise.reject(new Error("no document host")),
+  exportPage: () => Promise.reject(new Error("no document host")),
   pageGeometry: () => Promise.reject(new Error("no document host")),
 };
 
 export class MeasureRuntime {
   private host: MeasureHost = NO_HOST;
   readonly session = new MeasureSession((documentId) => ({
-    exportBytes: () => this.host.exportBytes(documentId),
-    password: () => this.host.password(documentId),
+    exportPage: (pageIndex) => this.host.exportPage(documentId, pageIndex),
     fetch: (bytes, pageIndex, password) => this.host.pageGeometry(bytes, pageIndex, password),
   }));
   readonly prefs = createStore<MeasurePrefs>(() => readPrefs());

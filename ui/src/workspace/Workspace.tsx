@@ -412,8 +412,7 @@ export function Workspace({ platform }: { platform: PlatformAdapter }) {
     const bridge = createViewerBridge(registry);
     return measureRuntime.connect({
       documentPath: (id) => documents.get(id)?.path ?? null,
-      password: (id) => documents.get(id)?.password ?? null,
-      exportBytes: (id) => bridge.exportCopy(id),
+      exportPage: (id, pageIndex) => bridge.exportPage(id, pageIndex),
       pageGeometry: (bytes, pageIndex, password) => platform.pageGeometry(bytes, pageIndex, password),
     });
   }, [platform, documents, registry]);
