@@ -2,7 +2,9 @@
 //   open:  from choosing the file to its first page drawn, split into reading (file_snapshot and
 //          read_pdf_file), handing the bytes to the engine until it has loaded them, and the first
 //          render; beside `pdftoppm -f 1 -l 1 -r 96` of the same file;
-//   save:  from Ctrl+S to the saved toast, beside save_pdf of the same bytes called directly.
+//   save:  from Ctrl+S to the saved toast, split into the wait before the engine's export, the export
+//          and the save_pdf call; beside save_pdf called directly with the very bytes Ctrl+S sent
+//          (taken from its request), over a copy of the file as opened, as Ctrl+S saves over it.
 // Run: e2e/bench.sh [build folder]   (after the IPC benchmark)
 import { execFileSync, spawnSync } from "node:child_process";
 import fs from "node:fs";
@@ -49,6 +51,7 @@ const rounds = [];
 const saves = [];
 const direct = [];
 const pdftoppm = [];
+let exportedSize = 0;
 for (let round = 0; round < ROUNDS; round++) {
   const app = await launch({ env: { LANGUAGE: "en_US" } });
   try {
@@ -81,29 +84,39 @@ for (let round = 0; round < ROUNDS; round++) {
     await waitFor(app, `window.__tvDocuments().docs[0] && window.__tvDocuments().docs[0].pageCount > 0`, 60000);
 
     const save = await app.executeAsync(`const done = arguments[0];
+      const send = window.fetch;
+      window.fetch = (input, init) => {
+        if (String(input).endsWith("/ipc/save_pdf")) window.__tvBenchBody = init.body;
+        return send(input, init);
+      };
+      performance.clearMarks();
       const t0 = performance.now();
       dispatchEvent(new KeyboardEvent("keydown", { key: "s", code: "KeyS", ctrlKey: true, bubbles: true }));
       const tick = () => {
         const toast = [...document.querySelectorAll(".tv-toast-text")].find((t) => t.textContent.startsWith("Saved"));
-        if (toast) done(performance.now() - t0);
+        const mark = (n) => (performance.getEntriesByName(n)[0]?.startTime ?? NaN) - t0;
+        if (toast) done({ total: performance.now() - t0, exportStart: mark("tv-export-start"), exportEnd: mark("tv-export-end"), written: mark("tv-save-written") });
         else if (document.querySelector(".tv-toast-error")) done("failed: " + document.querySelector(".tv-toast-error").textContent);
         else requestAnimationFrame(tick);
       };
       tick();`);
-    if (typeof save !== "number") throw new Error(String(save));
+    if (typeof save !== "object") throw new Error(String(save));
     saves.push(save);
 
-    // save_pdf of the same bytes, called directly from the page, to another file.
+    // save_pdf of the bytes Ctrl+S sent, called directly from the page, over another copy of the file
+    // as it was opened (so a version of it is kept, as Ctrl+S keeps one).
     const target = path.join(app.home, "direct.pdf");
-    const plain = await app.executeAsync(`const [file, target, done] = arguments;
+    fs.copyFileSync(source, target);
+    const plain = await app.executeAsync(`const [target, done] = arguments;
       (async () => {
-        const bytes = await window.__tvTest.invoker.call("read_pdf_file", { path: file });
+        const bytes = window.__tvBenchBody;
         const t0 = performance.now();
-        await window.__tvTest.invoker.callRaw("save_pdf", bytes, { "x-save-options": encodeURIComponent(JSON.stringify({ targetPath: target, force: false, reason: "before_save" })) });
-        return performance.now() - t0;
-      })().then(done, (e) => done("failed: " + (e && e.message || e)));`, file, target);
-    if (typeof plain !== "number") throw new Error(String(plain));
-    direct.push(plain);
+        await window.__tvTest.invoker.callRaw("save_pdf", bytes, { "x-save-options": encodeURIComponent(JSON.stringify({ targetPath: target, force: true, reason: "before_save" })) });
+        return { ms: performance.now() - t0, size: bytes.byteLength };
+      })().then(done, (e) => done("failed: " + (e && e.message || e)));`, target);
+    if (typeof plain !== "object") throw new Error(String(plain));
+    direct.push(plain.ms);
+    exportedSize = plain.size;
   } finally {
     await app.stop();
   }
@@ -116,6 +129,11 @@ for (let round = 0; round < ROUNDS; round++) {
 const pick = (key) => median(rounds.map((r) => r[key]));
 console.log(`open to first page drawn   median ${ms(pick("total"))}  (read ${ms(pick("read"))}, engine ${ms(pick("engine"))}, first render ${ms(pick("render"))}; ${(size / 1e6 / (pick("read") / 1000)).toFixed(0)} MB/s read)`);
 console.log(`pdftoppm first page 96 dpi median ${ms(median(pdftoppm))}  (ratio ${(pick("total") / median(pdftoppm)).toFixed(1)}x)`);
-console.log(`Ctrl+S to the saved toast  median ${ms(median(saves))}`);
-console.log(`save_pdf of the same bytes median ${ms(median(direct))}`);
+const pickSave = (f) => median(saves.map(f));
+console.log(
+  `Ctrl+S to the saved toast  median ${ms(pickSave((s) => s.total))}  (until the export starts ${ms(pickSave((s) => s.exportStart))}, ` +
+    `engine's export ${ms(pickSave((s) => s.exportEnd - s.exportStart))}, save_pdf call ${ms(pickSave((s) => s.written - s.exportEnd))}, ` +
+    `to the toast ${ms(pickSave((s) => s.total - s.written))})`,
+);
+console.log(`save_pdf of the same bytes median ${ms(median(direct))}  (the export: ${(exportedSize / 1e6).toFixed(1)} MB; ratio ${(pickSave((s) => s.total) / median(direct)).toFixed(2)}x)`);
 console.log(`(${ROUNDS} rounds each)`);

@@ -9,7 +9,7 @@ import { execFileSync } from "node:child_process";
 import path from "node:path";
 import { launch } from "./lib/app.mjs";
 import { corpus, usableFiles } from "./lib/corpus.mjs";
-import { openThroughDialog, saveScreenshot, waitFor, waitForPage } from "./lib/documents.mjs";
+import { dismissToasts, openThroughDialog, saveScreenshot, waitFor, waitForPage, waitForToast } from "./lib/documents.mjs";
 
 const ROUNDS = 5;
 const EN = { LANGUAGE: "en_US" };
@@ -82,7 +82,8 @@ async function goToPage(app, id, pageIndex) {
 }
 
 // The palette's buttons are pressed from the page: the pointer stays on the top strip, so the page's
-// lines are not asked for before the pointer comes onto the page.
+// lines are not asked for before the pointer comes onto the page. Then the page's scale is set in the
+// dialog that choosing the tool opens.
 async function chooseDistanceTool(app) {
   await (await app.findElement('[data-testid="mode-annotate"]')).click();
   await waitFor(app, `document.querySelector('[data-testid="annotation-bar"]')`, 10000, "the annotation bar");
@@ -96,6 +97,15 @@ async function chooseDistanceTool(app) {
     10000,
     "the distance tool",
   );
+  // The page has no scale yet, so the measure bar asks for one over the page: the drawing at 1:1. The
+  // keys go to the dialog's field; the pointer stays where it is.
+  const ratio = '[data-testid="scale-dialog"] input[type="text"]';
+  await waitFor(app, `document.querySelector('${ratio}')`, 10000, "the scale dialog");
+  await app.execute(`document.querySelector('${ratio}').select()`);
+  await (await app.findElement(ratio)).sendKeys("1\uE007");
+  await waitForToast(app, /^Scale set to 1:1 /);
+  await waitFor(app, `!document.querySelector('[data-testid="scale-dialog"]')`, 10000, "the scale dialog closed");
+  await dismissToasts(app);
 }
 
 // The page's box in viewport pixels once it has stopped moving, with the visible part of the view.
