@@ -3,7 +3,9 @@
 // through the open dialog; with the distance tool chosen, the pointer moves onto one of the page's
 // longer lines and is nudged by a pixel until the marker names a snap point. Measured in the page, from
 // the first pointer move to the marker's hit; the page's "[measure] page …" line gives the part spent
-// exporting the bytes, reading the lines and indexing them. Each round in a fresh window.
+// reading the lines and indexing them (the document is its file unchanged, so the back end reads the
+// page from the file; a "[measure] export of page …" line would show the page exported from the view).
+// The lines must be as many as page_geometry finds in the whole file. Each round in a fresh window.
 // Run: e2e/bench.sh [build folder]
 import { execFileSync } from "node:child_process";
 import path from "node:path";
@@ -166,9 +168,13 @@ async function round(target, index) {
     const bench = await app.execute(`return window.__tvBench`);
     if (index === 0) await saveScreenshot(app, "bench-measure-snap.png");
     const logged = bench.lines.find((l) => l.startsWith("[measure] page ")) ?? "";
+    const exported = bench.lines.find((l) => l.startsWith("[measure] export of page ")) ?? "";
     const loaded = Number(/ in (\d+) ms$/.exec(logged)?.[1]);
     if (!(loaded <= bench.hit.at - bench.move + 1)) throw new Error(`the lines were asked for before the pointer came onto the page: ${logged}`);
-    return { ms: bench.hit.at - bench.move, loadingShown: bench.loading === null ? null : bench.loading - bench.move, kind: bench.hit.kind, logged, zoom: scale };
+    // The page's lines as measuring read them must be those of the page in the whole file.
+    const segments = Number(/: (\d+) segments in/.exec(logged)?.[1]);
+    if (segments !== target.count) throw new Error(`measuring read ${segments} segments, the file's page has ${target.count}`);
+    return { ms: bench.hit.at - bench.move, loadingShown: bench.loading === null ? null : bench.loading - bench.move, kind: bench.hit.kind, logged, exported, zoom: scale };
   } finally {
     await app.stop();
   }
@@ -189,6 +195,6 @@ const runs = [];
 for (let i = 0; i < ROUNDS; i++) {
   const run = await round(target, i);
   runs.push(run);
-  console.log(`  round ${i + 1}: ${Math.round(run.ms)} ms to the ${run.kind} marker (loading label after ${run.loadingShown === null ? "-" : Math.round(run.loadingShown)} ms; ${run.logged}; zoom ${run.zoom.toFixed(2)})`);
+  console.log(`  round ${i + 1}: ${Math.round(run.ms)} ms to the ${run.kind} marker (loading label after ${run.loadingShown === null ? "-" : Math.round(run.loadingShown)} ms; ${run.exported || "read from the file"}; ${run.logged}; zoom ${run.zoom.toFixed(2)})`);
 }
 console.log(`time to the first snap marker: median ${Math.round(median(runs.map((r) => r.ms)))} ms of ${ROUNDS} rounds`);

@@ -13,7 +13,11 @@ function deferred<T>() {
 }
 
 function setup(fetch: GeometrySource["fetch"]) {
-  const source = { exportPage: vi.fn(async (pageIndex: number) => new Uint8Array([pageIndex])), fetch: vi.fn(fetch) };
+  const source = {
+    exportPage: vi.fn(async (pageIndex: number) => new Uint8Array([pageIndex])),
+    fetch: vi.fn(fetch),
+    fromFile: vi.fn((_pageIndex: number): Promise<Float32Array> | null => null),
+  };
   const log = { info: vi.fn(), error: vi.fn() };
   const changed = vi.fn();
   return { source, log, changed, cache: new PageGeometryCache(source, changed, log, () => 0) };
@@ -35,6 +39,7 @@ describe("page geometry cache", () => {
       [new Uint8Array([0]), 0, null],
       [new Uint8Array([3]), 0, null],
     ]);
+    expect(log.info).toHaveBeenCalledWith("[measure] export of page 4: 1 bytes in 0 ms");
     expect(log.info).toHaveBeenCalledWith("[measure] page 4: 1 segments in 0 ms");
     expect(changed).toHaveBeenCalledWith(3);
   });
@@ -50,6 +55,22 @@ describe("page geometry cache", () => {
     expect(source.fetch).toHaveBeenCalledTimes(1);
     cache.drop();
     expect(cache.lookup(1)).toBe("loading");
+  });
+
+  it("a document that is its file unchanged has its lines read from the file; a changed file falls back to the export", async () => {
+    const { source, log, cache } = setup(async () => new Float32Array([0, 0, 10, 0]));
+    source.fromFile.mockImplementation((pageIndex) =>
+      pageIndex === 0 ? Promise.resolve(new Float32Array([0, 0, 5, 5, 1, 1, 2, 2])) : Promise.reject(new Error("changed on disk")),
+    );
+    cache.lookup(0);
+    cache.lookup(1);
+    await flush();
+    const fromFile = cache.lookup(0);
+    expect(fromFile).toBeInstanceOf(LineSnapper);
+    expect((fromFile as LineSnapper).size).toBe(2);
+    expect((cache.lookup(1) as LineSnapper).size).toBe(1);
+    expect(source.exportPage.mock.calls).toEqual([[1]]);
+    expect(log.info).toHaveBeenCalledWith("[measure] page 2 not read from the file (changed on disk): exported instead");
   });
 
   it("a page whose export fails is failed alone; the next page exports its own", async () => {

@@ -15,6 +15,8 @@ export interface MeasureHost {
   /** A page of the document as a PDF of one page, without waiting for annotation edits still being committed. */
   exportPage(documentId: string, pageIndex: number): Promise<Uint8Array>;
   pageGeometry(bytes: Uint8Array, pageIndex: number, password: string | null): Promise<Float32Array>;
+  /** The page's lines from the document's file; null when the document has unsaved changes or no file. */
+  fileGeometry(documentId: string, pageIndex: number): Promise<Float32Array> | null;
 }
 
 /** A calibration waiting for the real length of the line just measured. */
@@ -30,6 +32,7 @@ const NO_HOST: MeasureHost = {
   documentPath: () => null,
   exportPage: () => Promise.reject(new Error("no document host")),
   pageGeometry: () => Promise.reject(new Error("no document host")),
+  fileGeometry: () => null,
 };
 
 export class MeasureRuntime {
@@ -37,6 +40,7 @@ export class MeasureRuntime {
   readonly session = new MeasureSession((documentId) => ({
     exportPage: (pageIndex) => this.host.exportPage(documentId, pageIndex),
     fetch: (bytes, pageIndex, password) => this.host.pageGeometry(bytes, pageIndex, password),
+    fromFile: (pageIndex) => this.host.fileGeometry(documentId, pageIndex),
   }));
   readonly prefs = createStore<MeasurePrefs>(() => readPrefs());
   readonly grid = createStore<GridSetting>(() => readGrid());
