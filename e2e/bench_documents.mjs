@@ -12,7 +12,7 @@ import os from "node:os";
 import path from "node:path";
 import { launch } from "./lib/app.mjs";
 import { usableFiles } from "./lib/corpus.mjs";
-import { answerDialogs, documents, waitFor } from "./lib/documents.mjs";
+import { answerDialogs, dismissToasts, documents, waitFor } from "./lib/documents.mjs";
 
 const TARGET_BYTES = 80e6;
 const TARGET_PAGES = 1700;
@@ -38,6 +38,31 @@ function mergedFile() {
   }
 }
 
+// Ctrl+S to the saved toast, with the marks of the export and of the save_pdf call on the way; the
+// request's body is kept in the page for the direct call.
+async function ctrlS(app) {
+  await dismissToasts(app);
+  const save = await app.executeAsync(`const done = arguments[0];
+      const send = window.fetch;
+      window.fetch = (input, init) => {
+        if (String(input).endsWith("/ipc/save_pdf")) window.__tvBenchBody = init.body;
+        return send(input, init);
+      };
+      performance.clearMarks();
+      const t0 = performance.now();
+      dispatchEvent(new KeyboardEvent("keydown", { key: "s", code: "KeyS", ctrlKey: true, bubbles: true }));
+      const tick = () => {
+        const toast = [...document.querySelectorAll(".tv-toast-text")].find((t) => t.textContent.startsWith("Saved"));
+        const mark = (n) => (performance.getEntriesByName(n)[0]?.startTime ?? NaN) - t0;
+        if (toast) done({ total: performance.now() - t0, exportStart: mark("tv-export-start"), exportEnd: mark("tv-export-end"), written: mark("tv-save-written") });
+        else if (document.querySelector(".tv-toast-error")) done("failed: " + document.querySelector(".tv-toast-error").textContent);
+        else requestAnimationFrame(tick);
+      };
+      tick();`);
+  if (typeof save !== "object") throw new Error(String(save));
+  return save;
+}
+
 const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
 const ms = (v) => `${Math.round(v)} ms`;
 
@@ -52,6 +77,7 @@ const saves = [];
 const direct = [];
 const pdftoppm = [];
 let exportedSize = 0;
+const idleSaves = [];
 for (let round = 0; round < ROUNDS; round++) {
   const app = await launch({ env: { LANGUAGE: "en_US" } });
   try {
@@ -83,24 +109,7 @@ for (let round = 0; round < ROUNDS; round++) {
     });
     await waitFor(app, `window.__tvDocuments().docs[0] && window.__tvDocuments().docs[0].pageCount > 0`, 60000);
 
-    const save = await app.executeAsync(`const done = arguments[0];
-      const send = window.fetch;
-      window.fetch = (input, init) => {
-        if (String(input).endsWith("/ipc/save_pdf")) window.__tvBenchBody = init.body;
-        return send(input, init);
-      };
-      performance.clearMarks();
-      const t0 = performance.now();
-      dispatchEvent(new KeyboardEvent("keydown", { key: "s", code: "KeyS", ctrlKey: true, bubbles: true }));
-      const tick = () => {
-        const toast = [...document.querySelectorAll(".tv-toast-text")].find((t) => t.textContent.startsWith("Saved"));
-        const mark = (n) => (performance.getEntriesByName(n)[0]?.startTime ?? NaN) - t0;
-        if (toast) done({ total: performance.now() - t0, exportStart: mark("tv-export-start"), exportEnd: mark("tv-export-end"), written: mark("tv-save-written") });
-        else if (document.querySelector(".tv-toast-error")) done("failed: " + document.querySelector(".tv-toast-error").textContent);
-        else requestAnimationFrame(tick);
-      };
-      tick();`);
-    if (typeof save !== "object") throw new Error(String(save));
+    const save = await ctrlS(app);
     saves.push(save);
 
     // save_pdf of the bytes Ctrl+S sent, called directly from the page, over another copy of the file
@@ -117,6 +126,10 @@ for (let round = 0; round < ROUNDS; round++) {
     if (typeof plain !== "object") throw new Error(String(plain));
     direct.push(plain.ms);
     exportedSize = plain.size;
+
+    // Ctrl+S once more, now that the engine has long finished the work that follows opening (reading
+    // the annotations of every page), which the first export waits behind.
+    idleSaves.push(await ctrlS(app));
   } finally {
     await app.stop();
   }
@@ -129,11 +142,13 @@ for (let round = 0; round < ROUNDS; round++) {
 const pick = (key) => median(rounds.map((r) => r[key]));
 console.log(`open to first page drawn   median ${ms(pick("total"))}  (read ${ms(pick("read"))}, engine ${ms(pick("engine"))}, first render ${ms(pick("render"))}; ${(size / 1e6 / (pick("read") / 1000)).toFixed(0)} MB/s read)`);
 console.log(`pdftoppm first page 96 dpi median ${ms(median(pdftoppm))}  (ratio ${(pick("total") / median(pdftoppm)).toFixed(1)}x)`);
-const pickSave = (f) => median(saves.map(f));
-console.log(
-  `Ctrl+S to the saved toast  median ${ms(pickSave((s) => s.total))}  (until the export starts ${ms(pickSave((s) => s.exportStart))}, ` +
-    `engine's export ${ms(pickSave((s) => s.exportEnd - s.exportStart))}, save_pdf call ${ms(pickSave((s) => s.written - s.exportEnd))}, ` +
-    `to the toast ${ms(pickSave((s) => s.total - s.written))})`,
-);
-console.log(`save_pdf of the same bytes median ${ms(median(direct))}  (the export: ${(exportedSize / 1e6).toFixed(1)} MB; ratio ${(pickSave((s) => s.total) / median(direct)).toFixed(2)}x)`);
+const pickSave = (f, list = saves) => median(list.map(f));
+for (const [label, list] of [["Ctrl+S to the saved toast ", saves], ["again, the engine idle    ", idleSaves]]) {
+  console.log(
+    `${label} median ${ms(pickSave((s) => s.total, list))}  (until the export starts ${ms(pickSave((s) => s.exportStart, list))}, ` +
+      `engine's export ${ms(pickSave((s) => s.exportEnd - s.exportStart, list))}, save_pdf call ${ms(pickSave((s) => s.written - s.exportEnd, list))}, ` +
+      `to the toast ${ms(pickSave((s) => s.total - s.written, list))}; ${(pickSave((s) => s.total, list) / median(direct)).toFixed(2)}x the direct call)`,
+  );
+}
+console.log(`save_pdf of the same bytes median ${ms(median(direct))}  (the export: ${(exportedSize / 1e6).toFixed(1)} MB)`);
 console.log(`(${ROUNDS} rounds each)`);
