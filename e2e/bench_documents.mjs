@@ -2,7 +2,9 @@
 //   open:  from choosing the file to its first page drawn, split into reading (file_snapshot and
 //          read_pdf_file), handing the bytes to the engine until it has loaded them, and the first
 //          render; beside `pdftoppm -f 1 -l 1 -r 96` of the same file;
-//   save:  from Ctrl+S to the saved toast, beside save_pdf of the same bytes called directly.
+//   save:  from Ctrl+S to the saved toast, split into the wait before the engine's export, the export
+//          and the save_pdf call; beside save_pdf called directly with the very bytes Ctrl+S sent
+//          (taken from its request), over a copy of the file as opened, as Ctrl+S saves over it.
 // Run: e2e/bench.sh [build folder]   (after the IPC benchmark)
 import { execFileSync, spawnSync } from "node:child_process";
 import fs from "node:fs";
@@ -10,7 +12,7 @@ import os from "node:os";
 import path from "node:path";
 import { launch } from "./lib/app.mjs";
 import { usableFiles } from "./lib/corpus.mjs";
-import { answerDialogs, documents, waitFor } from "./lib/documents.mjs";
+import { answerDialogs, dismissToasts, documents, waitFor } from "./lib/documents.mjs";
 
 const TARGET_BYTES = 80e6;
 const TARGET_PAGES = 1700;
@@ -36,6 +38,31 @@ function mergedFile() {
   }
 }
 
+// Ctrl+S to the saved toast, with the marks of the export and of the save_pdf call on the way; the
+// request's body is kept in the page for the direct call.
+async function ctrlS(app) {
+  await dismissToasts(app);
+  const save = await app.executeAsync(`const done = arguments[0];
+      const send = window.fetch;
+      window.fetch = (input, init) => {
+        if (String(input).endsWith("/ipc/save_pdf")) window.__tvBenchBody = init.body;
+        return send(input, init);
+      };
+      performance.clearMarks();
+      const t0 = performance.now();
+      dispatchEvent(new KeyboardEvent("keydown", { key: "s", code: "KeyS", ctrlKey: true, bubbles: true }));
+      const tick = () => {
+        const toast = [...document.querySelectorAll(".tv-toast-text")].find((t) => t.textContent.startsWith("Saved"));
+        const mark = (n) => (performance.getEntriesByName(n)[0]?.startTime ?? NaN) - t0;
+        if (toast) done({ total: performance.now() - t0, exportStart: mark("tv-export-start"), exportEnd: mark("tv-export-end"), written: mark("tv-save-written") });
+        else if (document.querySelector(".tv-toast-error")) done("failed: " + document.querySelector(".tv-toast-error").textContent);
+        else requestAnimationFrame(tick);
+      };
+      tick();`);
+  if (typeof save !== "object") throw new Error(String(save));
+  return save;
+}
+
 const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
 const ms = (v) => `${Math.round(v)} ms`;
 
@@ -49,6 +76,8 @@ const rounds = [];
 const saves = [];
 const direct = [];
 const pdftoppm = [];
+let exportedSize = 0;
+const idleSaves = [];
 for (let round = 0; round < ROUNDS; round++) {
   const app = await launch({ env: { LANGUAGE: "en_US" } });
   try {
@@ -80,30 +109,27 @@ for (let round = 0; round < ROUNDS; round++) {
     });
     await waitFor(app, `window.__tvDocuments().docs[0] && window.__tvDocuments().docs[0].pageCount > 0`, 60000);
 
-    const save = await app.executeAsync(`const done = arguments[0];
-      const t0 = performance.now();
-      dispatchEvent(new KeyboardEvent("keydown", { key: "s", code: "KeyS", ctrlKey: true, bubbles: true }));
-      const tick = () => {
-        const toast = [...document.querySelectorAll(".tv-toast-text")].find((t) => t.textContent.startsWith("Saved"));
-        if (toast) done(performance.now() - t0);
-        else if (document.querySelector(".tv-toast-error")) done("failed: " + document.querySelector(".tv-toast-error").textContent);
-        else requestAnimationFrame(tick);
-      };
-      tick();`);
-    if (typeof save !== "number") throw new Error(String(save));
+    const save = await ctrlS(app);
     saves.push(save);
 
-    // save_pdf of the same bytes, called directly from the page, to another file.
+    // save_pdf of the bytes Ctrl+S sent, called directly from the page, over another copy of the file
+    // as it was opened (so a version of it is kept, as Ctrl+S keeps one).
     const target = path.join(app.home, "direct.pdf");
-    const plain = await app.executeAsync(`const [file, target, done] = arguments;
+    fs.copyFileSync(source, target);
+    const plain = await app.executeAsync(`const [target, done] = arguments;
       (async () => {
-        const bytes = await window.__tvTest.invoker.call("read_pdf_file", { path: file });
+        const bytes = window.__tvBenchBody;
         const t0 = performance.now();
-        await window.__tvTest.invoker.callRaw("save_pdf", bytes, { "x-save-options": encodeURIComponent(JSON.stringify({ targetPath: target, force: false, reason: "before_save" })) });
-        return performance.now() - t0;
-      })().then(done, (e) => done("failed: " + (e && e.message || e)));`, file, target);
-    if (typeof plain !== "number") throw new Error(String(plain));
-    direct.push(plain);
+        await window.__tvTest.invoker.callRaw("save_pdf", bytes, { "x-save-options": encodeURIComponent(JSON.stringify({ targetPath: target, force: true, reason: "before_save" })) });
+        return { ms: performance.now() - t0, size: bytes.byteLength };
+      })().then(done, (e) => done("failed: " + (e && e.message || e)));`, target);
+    if (typeof plain !== "object") throw new Error(String(plain));
+    direct.push(plain.ms);
+    exportedSize = plain.size;
+
+    // Ctrl+S once more, now that the engine has long finished the work that follows opening (reading
+    // the annotations of every page), which the first export waits behind.
+    idleSaves.push(await ctrlS(app));
   } finally {
     await app.stop();
   }
@@ -116,6 +142,13 @@ for (let round = 0; round < ROUNDS; round++) {
 const pick = (key) => median(rounds.map((r) => r[key]));
 console.log(`open to first page drawn   median ${ms(pick("total"))}  (read ${ms(pick("read"))}, engine ${ms(pick("engine"))}, first render ${ms(pick("render"))}; ${(size / 1e6 / (pick("read") / 1000)).toFixed(0)} MB/s read)`);
 console.log(`pdftoppm first page 96 dpi median ${ms(median(pdftoppm))}  (ratio ${(pick("total") / median(pdftoppm)).toFixed(1)}x)`);
-console.log(`Ctrl+S to the saved toast  median ${ms(median(saves))}`);
-console.log(`save_pdf of the same bytes median ${ms(median(direct))}`);
+const pickSave = (f, list = saves) => median(list.map(f));
+for (const [label, list] of [["Ctrl+S to the saved toast ", saves], ["again, the engine idle    ", idleSaves]]) {
+  console.log(
+    `${label} median ${ms(pickSave((s) => s.total, list))}  (until the export starts ${ms(pickSave((s) => s.exportStart, list))}, ` +
+      `engine's export ${ms(pickSave((s) => s.exportEnd - s.exportStart, list))}, save_pdf call ${ms(pickSave((s) => s.written - s.exportEnd, list))}, ` +
+      `to the toast ${ms(pickSave((s) => s.total - s.written, list))}; ${(pickSave((s) => s.total, list) / median(direct)).toFixed(2)}x the direct call)`,
+  );
+}
+console.log(`save_pdf of the same bytes median ${ms(median(direct))}  (the export: ${(exportedSize / 1e6).toFixed(1)} MB)`);
 console.log(`(${ROUNDS} rounds each)`);

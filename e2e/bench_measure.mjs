@@ -3,13 +3,15 @@
 // through the open dialog; with the distance tool chosen, the pointer moves onto one of the page's
 // longer lines and is nudged by a pixel until the marker names a snap point. Measured in the page, from
 // the first pointer move to the marker's hit; the page's "[measure] page …" line gives the part spent
-// exporting the bytes, reading the lines and indexing them. Each round in a fresh window.
+// reading the lines and indexing them (the document is its file unchanged, so the back end reads the
+// page from the file; a "[measure] export of page …" line would show the page exported from the view).
+// The lines must be as many as page_geometry finds in the whole file. Each round in a fresh window.
 // Run: e2e/bench.sh [build folder]
 import { execFileSync } from "node:child_process";
 import path from "node:path";
 import { launch } from "./lib/app.mjs";
 import { corpus, usableFiles } from "./lib/corpus.mjs";
-import { openThroughDialog, saveScreenshot, waitFor, waitForPage } from "./lib/documents.mjs";
+import { dismissToasts, openThroughDialog, saveScreenshot, waitFor, waitForPage, waitForToast } from "./lib/documents.mjs";
 
 const ROUNDS = 5;
 const EN = { LANGUAGE: "en_US" };
@@ -82,7 +84,8 @@ async function goToPage(app, id, pageIndex) {
 }
 
 // The palette's buttons are pressed from the page: the pointer stays on the top strip, so the page's
-// lines are not asked for before the pointer comes onto the page.
+// lines are not asked for before the pointer comes onto the page. Then the page's scale is set in the
+// dialog that choosing the tool opens.
 async function chooseDistanceTool(app) {
   await (await app.findElement('[data-testid="mode-annotate"]')).click();
   await waitFor(app, `document.querySelector('[data-testid="annotation-bar"]')`, 10000, "the annotation bar");
@@ -96,6 +99,15 @@ async function chooseDistanceTool(app) {
     10000,
     "the distance tool",
   );
+  // The page has no scale yet, so the measure bar asks for one over the page: the drawing at 1:1. The
+  // keys go to the dialog's field; the pointer stays where it is.
+  const ratio = '[data-testid="scale-dialog"] input[type="text"]';
+  await waitFor(app, `document.querySelector('${ratio}')`, 10000, "the scale dialog");
+  await app.execute(`document.querySelector('${ratio}').select()`);
+  await (await app.findElement(ratio)).sendKeys("1\uE007");
+  await waitForToast(app, /^Scale set to 1:1 /);
+  await waitFor(app, `!document.querySelector('[data-testid="scale-dialog"]')`, 10000, "the scale dialog closed");
+  await dismissToasts(app);
 }
 
 // The page's box in viewport pixels once it has stopped moving, with the visible part of the view.
@@ -156,9 +168,13 @@ async function round(target, index) {
     const bench = await app.execute(`return window.__tvBench`);
     if (index === 0) await saveScreenshot(app, "bench-measure-snap.png");
     const logged = bench.lines.find((l) => l.startsWith("[measure] page ")) ?? "";
+    const exported = bench.lines.find((l) => l.startsWith("[measure] export of page ")) ?? "";
     const loaded = Number(/ in (\d+) ms$/.exec(logged)?.[1]);
     if (!(loaded <= bench.hit.at - bench.move + 1)) throw new Error(`the lines were asked for before the pointer came onto the page: ${logged}`);
-    return { ms: bench.hit.at - bench.move, loadingShown: bench.loading === null ? null : bench.loading - bench.move, kind: bench.hit.kind, logged, zoom: scale };
+    // The page's lines as measuring read them must be those of the page in the whole file.
+    const segments = Number(/: (\d+) segments in/.exec(logged)?.[1]);
+    if (segments !== target.count) throw new Error(`measuring read ${segments} segments, the file's page has ${target.count}`);
+    return { ms: bench.hit.at - bench.move, loadingShown: bench.loading === null ? null : bench.loading - bench.move, kind: bench.hit.kind, logged, exported, zoom: scale };
   } finally {
     await app.stop();
   }
@@ -179,6 +195,6 @@ const runs = [];
 for (let i = 0; i < ROUNDS; i++) {
   const run = await round(target, i);
   runs.push(run);
-  console.log(`  round ${i + 1}: ${Math.round(run.ms)} ms to the ${run.kind} marker (loading label after ${run.loadingShown === null ? "-" : Math.round(run.loadingShown)} ms; ${run.logged}; zoom ${run.zoom.toFixed(2)})`);
+  console.log(`  round ${i + 1}: ${Math.round(run.ms)} ms to the ${run.kind} marker (loading label after ${run.loadingShown === null ? "-" : Math.round(run.loadingShown)} ms; ${run.exported || "read from the file"}; ${run.logged}; zoom ${run.zoom.toFixed(2)})`);
 }
 console.log(`time to the first snap marker: median ${Math.round(median(runs.map((r) => r.ms)))} ms of ${ROUNDS} rounds`);

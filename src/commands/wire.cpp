@@ -67,6 +67,10 @@ uint64_t Args::u64(std::string_view name) const {
   return read(name, required(name), [](const json::Value& v) { return json::read_u64(v); });
 }
 
+int64_t Args::i64(std::string_view name) const {
+  return read(name, required(name), [](const json::Value& v) { return json::read_i64(v); });
+}
+
 uint32_t Args::u32(std::string_view name) const {
   return read(name, required(name), [](const json::Value& v) { return json::read_u32(v); });
 }

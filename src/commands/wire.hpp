@@ -44,6 +44,7 @@ class Args {
   std::optional<std::string> optional_string(std::string_view name) const;
   uint64_t u64(std::string_view name) const;
   uint32_t u32(std::string_view name) const;
+  int64_t i64(std::string_view name) const;
   std::optional<uint32_t> optional_u32(std::string_view name) const;
   std::vector<std::string> strings(std::string_view name) const;
 

@@ -25,6 +25,7 @@
 #include "db/connection.hpp"
 #include "files/save.hpp"
 #include "pdf/appearance/shape_ap.hpp"
+#include "pdf/engine/pdfium_backend.hpp"
 #include "pdf/engine/tools.hpp"
 #include "qpdf/find.hpp"
 #include "qpdf/runner.hpp"
@@ -100,6 +101,20 @@ void BM_PageCountValidation(benchmark::State& state) {
   auto& p = pipeline();
   fs::path source = input(static_cast<int>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(p.tools->check_page_count(source, std::nullopt).pages);
+}
+
+// The same three reads one after the other, as the validation ran before they overlapped.
+void BM_PageCountValidationInTurn(benchmark::State& state) {
+  auto& p = pipeline();
+  fs::path source = input(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    auto check = qpdf::run_qpdf(*p.tools->qpdf, {"--check", source.string()}, p.tools->qpdf_options);
+    auto count = qpdf::run_qpdf(*p.tools->qpdf, {"--show-npages", source.string()}, p.tools->qpdf_options);
+    auto pages = pdf::pdfium_backend::page_count_of_file(*p.tools->pdfium, source, std::nullopt);
+    benchmark::DoNotOptimize(check.warnings);
+    benchmark::DoNotOptimize(count.stdout_text);
+    benchmark::DoNotOptimize(pages);
+  }
 }
 
 void BM_QpdfCheck(benchmark::State& state) {
@@ -186,6 +201,7 @@ void BM_QpdfRewrite(benchmark::State& state) {
 // 0: the largest corpus file; 1: the 80 MB merged file; 2: that file saved once.
 BENCHMARK(BM_SavePipeline)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_PageCountValidation)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PageCountValidationInTurn)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_QpdfCheck)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_AppearanceFix)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ShapeRebuild)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -56,6 +56,7 @@ constexpr auto kCommands = std::to_array<Command>({
     {"pdf_info", commands::pdf_info_future},
     {"open_print_preview", commands::open_print_preview_invoke},
     {"page_geometry", commands::page_geometry_invoke},
+    {"file_page_geometry", commands::file_page_geometry_invoke},
     {"store_page_clip", commands::store_page_clip_future},
     {"apply_page_ops", commands::apply_page_ops_future},
     {"fonts_present", commands::fonts_present_invoke},

@@ -1,5 +1,7 @@
 #include "pdf/engine/validate.hpp"
 
+#include <exception>
+#include <future>
 
 #include "error/error.hpp"
 #include "log/log.hpp"
@@ -33,8 +35,15 @@ PageCheck check_page_count(const CountSources& sources, const std::filesystem::p
   if (!sources.engine_count && !sources.run_qpdf)
     throw AppError::localized(AppError::validation("検証エンジン（PDFium／QPDF）が見つかりません"),
                               "native.pdf.validationEngineMissing");
+  // The three reads of the file are independent: qpdf's structure check and its page count run as
+  // children on their own threads while PDFium counts on this one. Their outcomes are then taken in a
+  // fixed order (structure check, qpdf's count, PDFium's count), so the first failure of that order is
+  // the one reported, whichever finished first. The futures' destructors wait for both qpdf runs, also
+  // when a failure leaves early.
   PageCheck check;
   std::optional<uint32_t> qpdf_count;
+  std::future<qpdf::QpdfOutput> structure;
+  std::future<qpdf::QpdfOutput> count;
   if (sources.run_qpdf) {
     std::vector<std::string> check_args{"--check"};
     std::vector<std::string> count_args{"--show-npages"};
@@ -44,8 +53,22 @@ PageCheck check_page_count(const CountSources& sources, const std::filesystem::p
     }
     check_args.push_back(path.string());
     count_args.push_back(path.string());
-    check.qpdf_warnings = sources.run_qpdf(check_args).warnings;
-    qpdf_count = parse_page_count(sources.run_qpdf(count_args).stdout_text);
+    const auto& run = sources.run_qpdf;
+    structure = std::async(std::launch::async, [&run, args = std::move(check_args)] { return run(args); });
+    count = std::async(std::launch::async, [&run, args = std::move(count_args)] { return run(args); });
+  }
+  std::optional<uint32_t> engine;
+  std::exception_ptr engine_failure;
+  if (sources.engine_count) {
+    try {
+      engine = sources.engine_count(path, password);
+    } catch (...) {
+      engine_failure = std::current_exception();
+    }
+  }
+  if (sources.run_qpdf) {
+    check.qpdf_warnings = structure.get().warnings;
+    qpdf_count = parse_page_count(count.get().stdout_text);
   }
   if (!sources.engine_count) {
     if (!qpdf_count)
@@ -53,15 +76,15 @@ PageCheck check_page_count(const CountSources& sources, const std::filesystem::p
     check.pages = *qpdf_count;
     return check;
   }
-  uint32_t engine = sources.engine_count(path, password);
-  if (qpdf_count && *qpdf_count != engine) {
-    throw AppError::localized(AppError::validation("PDFium（" + std::to_string(engine) + "ページ）とQPDF（" +
+  if (engine_failure) std::rethrow_exception(engine_failure);
+  if (qpdf_count && *qpdf_count != *engine) {
+    throw AppError::localized(AppError::validation("PDFium（" + std::to_string(*engine) + "ページ）とQPDF（" +
                                                    std::to_string(*qpdf_count) + "ページ）の結果が一致しません"),
                               "native.pdf.engineCountMismatch")
-        .with_param("pdfium", uint64_t{engine})
+        .with_param("pdfium", uint64_t{*engine})
         .with_param("qpdf", uint64_t{*qpdf_count});
   }
-  check.pages = engine;
+  check.pages = *engine;
   return check;
 }
 

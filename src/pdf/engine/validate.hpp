@@ -1,6 +1,7 @@
 #pragma once
 // Page-count validation: before a save replaces a user's file, the written file is opened by both PDF
-// engines (PDFium and qpdf) and their page counts must agree.
+// engines (PDFium and qpdf) and their page counts must agree. qpdf's two runs and PDFium's count go
+// on at the same time; failures are reported as if they had run one after the other.
 
 #include <cstdint>
 #include <filesystem>
@@ -34,7 +35,7 @@ namespace validate {
 struct CountSources {
   // PDFium's count of the file (holding the engine lock while it opens and counts).
   std::function<uint32_t(const std::filesystem::path&, const std::optional<std::string>&)> engine_count;
-  // One qpdf run with an argument list.
+  // One qpdf run with an argument list; the check makes two runs at once, from two threads.
   std::function<qpdf::QpdfOutput(const std::vector<std::string>&)> run_qpdf;
 };
 

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 #include "error/error.hpp"
 #include "pdf/engine/test_support.hpp"
 #include "pdf/engine/tools.hpp"
@@ -13,17 +17,35 @@ using error::AppError;
 using namespace pdf::testing;
 
 // A qpdf stand-in: answers --check with the given warnings flag and --show-npages with the given text,
-// recording the argument lists.
+// or fails either run with a Sidecar error naming it; records the argument lists. The check runs both
+// at once, so the record is guarded.
 struct FakeQpdf {
   bool warnings = false;
   std::string npages = "5\n";
+  bool check_fails = false;
+  bool count_fails = false;
+  std::mutex mutex;
   std::vector<std::vector<std::string>> calls;
   std::function<qpdf::QpdfOutput(const std::vector<std::string>&)> runner() {
     return [this](const std::vector<std::string>& args) {
-      calls.push_back(args);
-      if (args.front() == "--check") return qpdf::QpdfOutput{"ok", "", warnings};
+      {
+        std::lock_guard lock(mutex);
+        calls.push_back(args);
+      }
+      if (args.front() == "--check") {
+        if (check_fails) throw AppError::sidecar("check failed");
+        return qpdf::QpdfOutput{"ok", "", warnings};
+      }
+      if (count_fails) throw AppError::sidecar("count failed");
       return qpdf::QpdfOutput{npages, "", false};
     };
+  }
+  // The recorded argument list that starts with `first`.
+  std::vector<std::string> call(const std::string& first) {
+    std::lock_guard lock(mutex);
+    for (const auto& c : calls)
+      if (c.front() == first) return c;
+    return {};
   }
 };
 
@@ -41,8 +63,8 @@ TEST(PageCountCheck, BothEnginesAgree) {
   EXPECT_EQ(check.pages, 5u);
   EXPECT_TRUE(check.qpdf_warnings);
   ASSERT_EQ(q.calls.size(), 2u);
-  EXPECT_EQ(q.calls[0], (std::vector<std::string>{"--check", "--password=pw", "/x.pdf"}));
-  EXPECT_EQ(q.calls[1], (std::vector<std::string>{"--show-npages", "--password=pw", "/x.pdf"}));
+  EXPECT_EQ(q.call("--check"), (std::vector<std::string>{"--check", "--password=pw", "/x.pdf"}));
+  EXPECT_EQ(q.call("--show-npages"), (std::vector<std::string>{"--show-npages", "--password=pw", "/x.pdf"}));
 }
 
 TEST(PageCountCheck, MismatchIsAValidationError) {
@@ -66,7 +88,7 @@ TEST(PageCountCheck, OneEngineAlone) {
   q.npages = "12\n";
   auto only_qpdf = check_page_count(sources(&q, std::nullopt), "/x.pdf", std::nullopt);
   EXPECT_EQ(only_qpdf.pages, 12u);
-  EXPECT_EQ(q.calls[0], (std::vector<std::string>{"--check", "/x.pdf"}));
+  EXPECT_EQ(q.call("--check"), (std::vector<std::string>{"--check", "/x.pdf"}));
 
   auto only_engine = check_page_count(sources(nullptr, 7u), "/x.pdf", std::nullopt);
   EXPECT_EQ(only_engine.pages, 7u);
@@ -88,6 +110,71 @@ TEST(PageCountCheck, OneEngineAlone) {
   } catch (const AppError& e) {
     EXPECT_EQ(e.message_key(), "native.pdf.validationEngineMissing");
   }
+}
+
+// Several reads fail at once: the one reported is the first in the order structure check, qpdf's
+// count, PDFium's count, count mismatch, whichever finished first.
+TEST(PageCountCheck, FirstFailureInOrderIsReported) {
+  struct Case {
+    const char* name;
+    bool check_fails, count_fails, engine_fails;
+    std::string npages;
+    std::string expected;  // the error's text
+  };
+  const std::vector<Case> cases{
+      {"all fail", true, true, true, "5", "check failed"},
+      {"check and engine", true, false, true, "4", "check failed"},
+      {"count and engine", false, true, true, "5", "count failed"},
+      {"count alone, counts would differ", false, true, false, "4", "count failed"},
+      {"engine and a differing count", false, false, true, "4", "engine failed"},
+      {"engine alone", false, false, true, "5", "engine failed"},
+      {"counts differ", false, false, false, "4", "PDFium（5ページ）とQPDF（4ページ）の結果が一致しません"},
+  };
+  for (const auto& c : cases) {
+    FakeQpdf q;
+    q.check_fails = c.check_fails;
+    q.count_fails = c.count_fails;
+    q.npages = c.npages;
+    CountSources s = sources(&q, 5u);
+    if (c.engine_fails) s.engine_count = [](const auto&, const auto&) -> uint32_t { throw AppError::pdf("engine failed"); };
+    try {
+      (void)check_page_count(s, "/x.pdf", std::nullopt);
+      ADD_FAILURE() << c.name << ": no error";
+    } catch (const AppError& e) {
+      const AppError& shown = e.inner() ? *e.inner() : e;
+      EXPECT_EQ(shown.text(), c.expected) << c.name;
+    }
+    // Both qpdf runs have ended by the time the check answers, also when it fails.
+    EXPECT_EQ(q.calls.size(), 2u) << c.name;
+  }
+}
+
+// The structure check, qpdf's count and PDFium's count overlap: each waits until the other two have
+// started (bounded, so a check that runs them one after the other fails instead of hanging).
+TEST(PageCountCheck, ReadsRunAtOnce) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  int started = 0;
+  bool all_met = true;
+  auto meet = [&] {
+    std::unique_lock lock(mutex);
+    ++started;
+    changed.notify_all();
+    if (!changed.wait_for(lock, std::chrono::seconds(20), [&] { return started == 3; })) all_met = false;
+  };
+  CountSources s;
+  s.run_qpdf = [&](const std::vector<std::string>& args) {
+    meet();
+    return args.front() == "--check" ? qpdf::QpdfOutput{"ok", "", true} : qpdf::QpdfOutput{"6", "", false};
+  };
+  s.engine_count = [&](const auto&, const auto&) {
+    meet();
+    return 6u;
+  };
+  auto check = check_page_count(s, "/x.pdf", std::nullopt);
+  EXPECT_TRUE(all_met);
+  EXPECT_EQ(check.pages, 6u);
+  EXPECT_TRUE(check.qpdf_warnings);
 }
 
 TEST(PageCountCheck, ParsesQpdfCounts) {

@@ -156,6 +156,38 @@ describe("leaving for an update", () => {
   });
 });
 
+describe("export", () => {
+  // The settle wait is long here and the clock is fake, so an export that waits stays unresolved until
+  // the clock is moved on.
+  test.each([
+    { editing: false, waits: false },
+    { editing: true, waits: true },
+  ])("an edit still open ($editing) makes the export wait before the commit: $waits", async ({ editing, waits }) => {
+    vi.useFakeTimers();
+    try {
+      const steps: string[] = [];
+      const viewer = fakeViewer({
+        endEditing: () => (steps.push("end"), editing),
+        commitAnnotations: async () => void steps.push("commit"),
+        exportCopy: async () => (steps.push("export"), new Uint8Array([1, 2])),
+      });
+      const documents = createDocumentStore();
+      documents.add({ id: "d", name: "a.pdf", path: "/a.pdf", snapshot: null, dirty: true, pageCount: 3, password: null, saving: false, suggestedDir: null });
+      const actions = createDocumentActions({ kind: "desktop" } as unknown as PlatformAdapter, documents, viewer, { settleMs: 60_000, retryMs: 0 });
+      let done = false;
+      const exported = actions.exportBytes("d").then((value) => ((done = true), value));
+      await vi.advanceTimersByTimeAsync(0);
+      expect(done).toBe(!waits);
+      expect(steps).toEqual(waits ? ["end"] : ["end", "commit", "export"]);
+      await vi.advanceTimersByTimeAsync(60_000);
+      expect(await exported).toMatchObject({ bytes: new Uint8Array([1, 2]), pageCount: 3 });
+      expect(steps).toEqual(["end", "commit", "export"]);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+});
+
 describe("reloading", () => {
   test("reloadWith reopens the same id with the stored password, raises the revision and releases the guard", async () => {
     const opened: Array<[string, string | null]> = [];

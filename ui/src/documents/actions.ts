@@ -220,8 +220,10 @@ export function createDocumentActions(platform: PlatformAdapter, documents: Docu
   // The document as PDF bytes, after every annotation edit in progress has been committed.
   async function exportBytes(id: string): Promise<ExportedBytes> {
     if (!viewer.ready()) throw new Error(translate("support.documents.notReady"));
-    viewer.endEditing(id);
-    await sleep(timing.settleMs);
+    // An edit that was still open (a tool, a selected annotation, a focused field) reaches the
+    // annotation state only after the events its ending sets off: give them time to land. With
+    // nothing open there is nothing on its way, and the commit goes ahead at once.
+    if (viewer.endEditing(id)) await sleep(timing.settleMs);
     await viewer.commitAnnotations(id);
     for (let attempt = 0; attempt < COMMIT_RETRIES && viewer.hasPendingAnnotations(id); attempt++) {
       await sleep(timing.retryMs);
@@ -231,7 +233,10 @@ export function createDocumentActions(platform: PlatformAdapter, documents: Docu
     const record = documents.get(id);
     if (!record) throw new Error(translate("support.documents.closed"));
     const { editGeneration, pageCount } = record;
+    // Marks for the benchmark: the engine's export, then the back end's save.
+    performance.mark("tv-export-start");
     const bytes = await viewer.exportCopy(id);
+    performance.mark("tv-export-end");
     return { bytes, editGeneration, pageCount };
   }
 
@@ -293,6 +298,7 @@ export function createDocumentActions(platform: PlatformAdapter, documents: Docu
     let result: SaveResult;
     try {
       result = await platform.save(exported.bytes, options(false));
+      performance.mark("tv-save-written");
     } catch (failure) {
       if (!(failure instanceof NativeError) || failure.code !== "conflict") return reportSaveFailure(failure);
       const { choice } = await showDialog({

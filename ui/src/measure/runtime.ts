@@ -12,10 +12,11 @@ import type { MeasureScale } from "./values";
 /** What measuring needs of the window: the open documents and the back end. */
 export interface MeasureHost {
   documentPath(documentId: string): string | null;
-  password(documentId: string): string | null;
-  /** The document as PDF bytes, without waiting for annotation edits still being committed. */
-  exportBytes(documentId: string): Promise<Uint8Array>;
+  /** A page of the document as a PDF of one page, without waiting for annotation edits still being committed. */
+  exportPage(documentId: string, pageIndex: number): Promise<Uint8Array>;
   pageGeometry(bytes: Uint8Array, pageIndex: number, password: string | null): Promise<Float32Array>;
+  /** The page's lines from the document's file; null when the document has unsaved changes or no file. */
+  fileGeometry(documentId: string, pageIndex: number): Promise<Float32Array> | null;
 }
 
 /** A calibration waiting for the real length of the line just measured. */
@@ -29,17 +30,17 @@ export interface CalibrationRequest {
 
 const NO_HOST: MeasureHost = {
   documentPath: () => null,
-  password: () => null,
-  exportBytes: () => Promise.reject(new Error("no document host")),
+  exportPage: () => Promise.reject(new Error("no document host")),
   pageGeometry: () => Promise.reject(new Error("no document host")),
+  fileGeometry: () => null,
 };
 
 export class MeasureRuntime {
   private host: MeasureHost = NO_HOST;
   readonly session = new MeasureSession((documentId) => ({
-    exportBytes: () => this.host.exportBytes(documentId),
-    password: () => this.host.password(documentId),
+    exportPage: (pageIndex) => this.host.exportPage(documentId, pageIndex),
     fetch: (bytes, pageIndex, password) => this.host.pageGeometry(bytes, pageIndex, password),
+    fromFile: (pageIndex) => this.host.fileGeometry(documentId, pageIndex),
   }));
   readonly prefs = createStore<MeasurePrefs>(() => readPrefs());
   readonly grid = createStore<GridSetting>(() => readGrid());

@@ -4,7 +4,7 @@ import { LineSnapper } from "./snapper";
 
 function session() {
   const fetch = vi.fn(async () => new Float32Array([0, 0, 10, 0]));
-  const s = new MeasureSession(() => ({ exportBytes: async () => new Uint8Array(), password: () => null, fetch }));
+  const s = new MeasureSession(() => ({ exportPage: async () => new Uint8Array(), fetch, fromFile: () => null }));
   return { s, fetch };
 }
 

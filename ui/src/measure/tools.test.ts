@@ -10,7 +10,7 @@ import { fakeHandlerContext } from "../testing/handlerContext";
 const flush = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 function setup(calibrating = false, factory?: (deps: MeasureToolDeps) => HandlerFactory<PdfAnnotationObject>) {
-  const session = new MeasureSession(() => ({ exportBytes: async () => new Uint8Array(), password: () => null, fetch: async () => new Float32Array([10, 10, 200, 10]) }), new ScaleStore(null));
+  const session = new MeasureSession(() => ({ exportPage: async () => new Uint8Array(), fetch: async () => new Float32Array([10, 10, 200, 10]), fromFile: () => null }), new ScaleStore(null));
   session.setActiveDocument("doc");
   const deps: MeasureToolDeps = {
     session,

@@ -143,6 +143,12 @@ export function createDesktopAdapter(invoker: Invoker = createInvoker()): Platfo
       const copy = raw.slice();
       return new Float32Array(copy.buffer, 0, Math.floor(copy.byteLength / 4));
     },
+    async filePageGeometry(path, stamp, pageIndex, password) {
+      const { size, modifiedMs } = (stamp ?? {}) as { size?: unknown; modifiedMs?: unknown };
+      const raw = bytesOrEmpty(await call<Uint8Array | null>("file_page_geometry", { path, size, modifiedMs, pageIndex, password }));
+      const copy = raw.slice();
+      return new Float32Array(copy.buffer, 0, Math.floor(copy.byteLength / 4));
+    },
     applyPageOps: async (bytes, pages, password) =>
       bytesOrEmpty(await callRaw("apply_page_ops", bytes, { "x-page-ops": optionHeader({ pages, password }) })),
     async pickPdfPaths(docuworks, images = docuworks) {

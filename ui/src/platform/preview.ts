@@ -110,6 +110,7 @@ export function createPreviewAdapter(): PlatformAdapter {
     onHandoff: (handler) => listenEvent("tv-handoff", () => handler()),
     storePageClip: browserOnly,
     pageGeometry: browserOnly,
+    filePageGeometry: browserOnly,
     applyPageOps: browserOnly,
     pickPdfPaths: async () => [],
     pdfInfo: browserOnly,

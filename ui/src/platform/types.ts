@@ -94,6 +94,9 @@ export interface PlatformAdapter {
   onHandoff(handler: () => void): Unsubscribe;
   storePageClip(bytes: Uint8Array): Promise<string>;
   pageGeometry(bytes: Uint8Array, pageIndex: number, password: string | null): Promise<Float32Array>;
+  // The same lines read by the back end from the document's file, which must still carry `stamp`
+  // (else a "conflict" error).
+  filePageGeometry(path: string, stamp: unknown, pageIndex: number, password: string | null): Promise<Float32Array>;
   applyPageOps(bytes: Uint8Array, pages: unknown, password: string | null): Promise<Uint8Array>;
   pickPdfPaths(docuworks: boolean, images?: boolean): Promise<string[]>;
   pdfInfo(path: string): Promise<PdfInfo>;

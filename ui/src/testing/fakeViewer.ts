@@ -9,10 +9,11 @@ export function fakeViewer(overrides: Partial<ViewerBridge> = {}): ViewerBridge 
     retry: async () => ({ kind: "loaded", pageCount: 1 }),
     close: async () => undefined,
     activate: () => undefined,
-    endEditing: () => undefined,
+    endEditing: () => false,
     hasPendingAnnotations: () => false,
     commitAnnotations: async () => undefined,
     exportCopy: async () => new Uint8Array([37, 80, 68, 70]),
+    exportPage: async () => new Uint8Array([37, 80, 68, 70]),
     ...overrides,
   };
 }

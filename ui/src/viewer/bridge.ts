@@ -17,11 +17,15 @@ export interface ViewerBridge {
   retry(id: string, password: string): Promise<LoadOutcome>;
   close(id: string): Promise<void>;
   activate(id: string): void;
-  // Ends the active tool, the annotation selection and the text selection.
-  endEditing(id: string): void;
+  // Ends the active tool, the annotation selection and the text selection, and takes focus from the
+  // focused element. Answers whether any of them could still have an annotation edit on its way to the
+  // annotation state: an active tool, a selected annotation or a focused editable element.
+  endEditing(id: string): boolean;
   hasPendingAnnotations(id: string): boolean;
   commitAnnotations(id: string): Promise<void>;
   exportCopy(id: string): Promise<Uint8Array>;
+  // One page as a new PDF of that page alone (its content, resources and boxes; not encrypted).
+  exportPage(id: string, pageIndex: number): Promise<Uint8Array>;
 }
 
 export function taskPromise<R>(task: Task<R, PdfErrorReason>): Promise<R> {
@@ -73,10 +77,15 @@ export function createViewerBridge(registry: PluginRegistry): ViewerBridge {
     },
     endEditing(id) {
       const scope = annotations(id);
-      if (scope.getActiveTool()) scope.setActiveTool(null);
+      const tool = scope.getActiveTool() !== null;
+      const selected = scope.getSelectedAnnotationIds().length > 0;
+      if (tool) scope.setActiveTool(null);
       scope.deselectAnnotation();
       plugin<ReturnType<SelectionPlugin["provides"]>>(SelectionPlugin.id).forDocument(id).clear();
-      (document.activeElement as HTMLElement | null)?.blur?.();
+      const focused = document.activeElement as HTMLElement | null;
+      const typing = focused !== null && (focused.isContentEditable || ["INPUT", "TEXTAREA", "SELECT"].includes(focused.tagName));
+      focused?.blur?.();
+      return tool || selected || typing;
     },
     hasPendingAnnotations(id) {
       return annotations(id).getState().hasPendingChanges === true;
@@ -86,6 +95,12 @@ export function createViewerBridge(registry: PluginRegistry): ViewerBridge {
     },
     async exportCopy(id) {
       const buffer = await taskPromise(plugin<ReturnType<ExportPlugin["provides"]>>(ExportPlugin.id).forDocument(id).saveAsCopy());
+      return new Uint8Array(buffer);
+    },
+    async exportPage(id, pageIndex) {
+      const doc = registry.getStore().getState().core.documents[id]?.document;
+      if (!doc) throw new Error(`document ${id} is not open`);
+      const buffer = await taskPromise(registry.getEngine().extractPages(doc, [pageIndex]));
       return new Uint8Array(buffer);
     },
   };

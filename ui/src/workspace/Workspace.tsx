@@ -412,9 +412,14 @@ export function Workspace({ platform }: { platform: PlatformAdapter }) {
     const bridge = createViewerBridge(registry);
     return measureRuntime.connect({
       documentPath: (id) => documents.get(id)?.path ?? null,
-      password: (id) => documents.get(id)?.password ?? null,
-      exportBytes: (id) => bridge.exportCopy(id),
+      exportPage: (id, pageIndex) => bridge.exportPage(id, pageIndex),
       pageGeometry: (bytes, pageIndex, password) => platform.pageGeometry(bytes, pageIndex, password),
+      fileGeometry: (id, pageIndex) => {
+        const record = documents.get(id);
+        const stamp = (record?.snapshot as { stamp?: unknown } | null | undefined)?.stamp;
+        if (!record || record.dirty || !record.path || !stamp) return null;
+        return platform.filePageGeometry(record.path, stamp, pageIndex, record.password);
+      },
     });
   }, [platform, documents, registry]);
   useEffect(() => (registry ? installAnnotationGuard(registry) : undefined), [registry]);
