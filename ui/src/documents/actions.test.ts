@@ -269,6 +269,18 @@ describe("opening a file from its path", () => {
     expect(documents.docs()).toHaveLength(1);
   });
 
+  test("a tab closed while its file is read is not opened when the bytes arrive", async () => {
+    let arrive: (file: Awaited<ReturnType<PlatformAdapter["openPath"]>>) => void = () => undefined;
+    const { actions, documents, open } = pathSetup(() => new Promise((resolve) => (arrive = resolve)));
+    const opening = actions.openPaths(["/docs/big.pdf"]);
+    await Promise.resolve();
+    expect(await actions.close(documents.docs()[0].id)).toBe(true);
+    arrive({ name: "big.pdf", path: "/docs/big.pdf", bytes: new Uint8Array([37, 80, 68, 70]), snapshot: null });
+    await opening;
+    expect(documents.docs()).toHaveLength(0);
+    expect(open).not.toHaveBeenCalled();
+  });
+
   test("a failed read takes the tab away and says why", async () => {
     const { actions, documents, open } = pathSetup(async () => {
       throw new NativeError("io", "unreadable");

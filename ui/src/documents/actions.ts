@@ -199,6 +199,8 @@ export function createDocumentActions(platform: PlatformAdapter, documents: Docu
       throw failure;
     }
     performance.mark("tv-open-read-end");
+    // Closed while the bytes travelled: they go nowhere.
+    if (!documents.get(id)) return;
     await openFile(file, {}, id);
   }
 
