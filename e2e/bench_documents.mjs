@@ -1,7 +1,10 @@
 // The main road's timings in the real window, on a large file merged from the corpus:
-//   open:  from choosing the file to its first page drawn, split into reading (file_snapshot and
-//          read_pdf_file), handing the bytes to the engine until it has loaded them, and the first
-//          render; beside `pdftoppm -f 1 -l 1 -r 96` of the same file;
+//   open:  from choosing the file to its first page on screen (the back end's drawing of page 1), and to
+//          the viewer's own drawing of it, split into reading (file_snapshot and read_pdf_file), handing
+//          the bytes to the engine until it has loaded them, and the first render; beside
+//          `pdftoppm -f 1 -l 1 -r 96` of the same file;
+//   memory: the resident size of the window's web process with the file open, and its highest value over
+//          five rounds of opening and closing the file 3 s apart (sampled every 50 ms);
 //   save:  from Ctrl+S to the saved toast, split into the wait before the engine's export, the export
 //          and the save_pdf call; beside save_pdf called directly with the very bytes Ctrl+S sent
 //          (taken from its request), over a copy of the file as opened, as Ctrl+S saves over it.
@@ -11,6 +14,7 @@ import fs from "node:fs";
 import os from "node:os";
 import path from "node:path";
 import { launch } from "./lib/app.mjs";
+import { descendantsOf } from "./lib/webdriver.mjs";
 import { usableFiles } from "./lib/corpus.mjs";
 import { answerDialogs, dismissToasts, documents, waitFor } from "./lib/documents.mjs";
 
@@ -63,6 +67,23 @@ async function ctrlS(app) {
   return save;
 }
 
+// The resident size (MB) of the app's web process: the largest WebKitWebProcess below the driver.
+function webProcessRss(app) {
+  let best = 0;
+  for (const pid of descendantsOf(app.driver.pid)) {
+    try {
+      if (!fs.readFileSync(`/proc/${pid}/comm`, "utf8").startsWith("WebKitWebProces")) continue;
+      const rss = /VmRSS:\s+(\d+) kB/.exec(fs.readFileSync(`/proc/${pid}/status`, "utf8"));
+      if (rss) best = Math.max(best, Number(rss[1]) / 1024);
+    } catch {
+      // the process ended meanwhile
+    }
+  }
+  return best;
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
 const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
 const ms = (v) => `${Math.round(v)} ms`;
 
@@ -78,6 +99,9 @@ const direct = [];
 const pdftoppm = [];
 let exportedSize = 0;
 const idleSaves = [];
+const openRss = [];
+const closedRss = [];
+let cyclePeak = NaN;
 for (let round = 0; round < ROUNDS; round++) {
   const app = await launch({ env: { LANGUAGE: "en_US" } });
   try {
@@ -94,20 +118,25 @@ for (let round = 0; round < ROUNDS; round++) {
         const img = page && page.querySelector("img");
         return img && img.complete && img.naturalWidth > 0;
       };
+      let early = NaN;
       const tick = () => {
+        if (Number.isNaN(early) && document.querySelector('[data-testid="early-page"][data-drawn="true"]')) early = performance.now();
         if (drawn()) {
           const mark = (n) => performance.getEntriesByName(n)[0]?.startTime ?? NaN;
-          done({ t0, readStart: mark("tv-open-read-start"), readEnd: mark("tv-open-read-end"), loaded: mark("tv-open-loaded"), drawn: performance.now() });
+          done({ t0, readStart: mark("tv-open-read-start"), readEnd: mark("tv-open-read-end"), loaded: mark("tv-open-loaded"), early, drawn: performance.now() });
         } else requestAnimationFrame(tick);
       };
       tick();`);
     rounds.push({
+      early: Math.min(open.early, open.drawn) - open.t0,
       total: open.drawn - open.t0,
       read: open.readEnd - open.readStart,
       engine: open.loaded - open.readEnd,
       render: open.drawn - open.loaded,
     });
     await waitFor(app, `window.__tvDocuments().docs[0] && window.__tvDocuments().docs[0].pageCount > 0`, 60000);
+    await sleep(3000);
+    openRss.push(webProcessRss(app));
 
     const save = await ctrlS(app);
     saves.push(save);
@@ -130,6 +159,29 @@ for (let round = 0; round < ROUNDS; round++) {
     // Ctrl+S once more, now that the engine has long finished the work that follows opening (reading
     // the annotations of every page), which the first export waits behind.
     idleSaves.push(await ctrlS(app));
+
+    // Five rounds of closing and opening the file again, 3 s apart, in the first window only.
+    if (round === 0) {
+      let peak = webProcessRss(app);
+      const sampler = setInterval(() => (peak = Math.max(peak, webProcessRss(app))), 50);
+      try {
+        for (let cycle = 0; cycle < 5; cycle++) {
+          await app.execute(`document.querySelector('[data-testid="tab-close"]').click()`);
+          await waitFor(app, `window.__tvDocuments().docs.length === 0 || document.querySelector(".tv-dialog")`, 30000);
+          // The save above left the document clean; a question would mean otherwise.
+          if ((await documents(app)).docs.length !== 0) throw new Error("closing asked a question");
+          await sleep(3000);
+          closedRss.push(webProcessRss(app));
+          answerDialogs(app, [[file]]);
+          await app.execute(`document.querySelector('[data-testid="open-button"]').click()`);
+          await waitFor(app, `window.__tvDocuments().docs[0] && window.__tvDocuments().docs[0].pageCount > 0`, 60000);
+          await sleep(3000);
+        }
+      } finally {
+        clearInterval(sampler);
+      }
+      cyclePeak = peak;
+    }
   } finally {
     await app.stop();
   }
@@ -140,8 +192,12 @@ for (let round = 0; round < ROUNDS; round++) {
 }
 
 const pick = (key) => median(rounds.map((r) => r[key]));
-console.log(`open to first page drawn   median ${ms(pick("total"))}  (read ${ms(pick("read"))}, engine ${ms(pick("engine"))}, first render ${ms(pick("render"))}; ${(size / 1e6 / (pick("read") / 1000)).toFixed(0)} MB/s read)`);
+const mb = (v) => `${Math.round(v)} MB`;
+console.log(`open to first page on screen median ${ms(pick("early"))}  (ratio to pdftoppm ${(pick("early") / median(pdftoppm)).toFixed(1)}x)`);
+console.log(`open to the viewer's page 1 median ${ms(pick("total"))}  (read ${ms(pick("read"))}, engine ${ms(pick("engine"))}, first render ${ms(pick("render"))}; ${(size / 1e6 / (pick("read") / 1000)).toFixed(0)} MB/s read)`);
 console.log(`pdftoppm first page 96 dpi median ${ms(median(pdftoppm))}  (ratio ${(pick("total") / median(pdftoppm)).toFixed(1)}x)`);
+console.log(`web process, file open     median ${mb(median(openRss))}  (${openRss.map(mb).join(", ")})`);
+console.log(`5 close-and-open rounds    peak ${mb(cyclePeak)}; after each close ${closedRss.map(mb).join(", ")}`);
 const pickSave = (f, list = saves) => median(list.map(f));
 for (const [label, list] of [["Ctrl+S to the saved toast ", saves], ["again, the engine idle    ", idleSaves]]) {
   console.log(

@@ -81,6 +81,12 @@ std::optional<uint32_t> Args::optional_u32(std::string_view name) const {
   return read(name, *v, [](const json::Value& value) { return json::read_u32(value); });
 }
 
+std::optional<double> Args::optional_f64(std::string_view name) const {
+  const json::Value* v = optional(name);
+  if (!v) return std::nullopt;
+  return read(name, *v, [](const json::Value& value) { return json::read_f64(value); });
+}
+
 std::vector<std::string> Args::strings(std::string_view name) const {
   return read(name, required(name), [](const json::Value& v) { return json::read_string_list(v); });
 }

@@ -46,6 +46,7 @@ class Args {
   uint32_t u32(std::string_view name) const;
   int64_t i64(std::string_view name) const;
   std::optional<uint32_t> optional_u32(std::string_view name) const;
+  std::optional<double> optional_f64(std::string_view name) const;
   std::vector<std::string> strings(std::string_view name) const;
 
  private:

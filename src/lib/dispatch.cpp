@@ -8,6 +8,7 @@
 #include "commands/desk.hpp"
 #include "commands/documents.hpp"
 #include "commands/invoke.hpp"
+#include "commands/first_page.hpp"
 #include "commands/page_geometry.hpp"
 #include "commands/page_ops.hpp"
 #include "commands/windows.hpp"
@@ -54,6 +55,7 @@ constexpr auto kCommands = std::to_array<Command>({
     {"open_web_link", commands::open_web_link_invoke},
     {"take_job_output", commands::take_job_output_invoke},
     {"pdf_info", commands::pdf_info_future},
+    {"first_page_preview", commands::first_page_preview_future},
     {"open_print_preview", commands::open_print_preview_invoke},
     {"page_geometry", commands::page_geometry_invoke},
     {"file_page_geometry", commands::file_page_geometry_invoke},

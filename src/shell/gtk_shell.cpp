@@ -127,6 +127,8 @@ void finish_response(WebKitURISchemeRequest* request, int status, const char* co
     soup_message_headers_append(headers, "Cache-Control", "no-store");
   }
   soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+  // The page reads large answers piece by piece into one buffer of this size.
+  soup_message_headers_set_content_length(headers, static_cast<goffset>(g_bytes_get_size(body)));
   webkit_uri_scheme_response_set_http_headers(response, headers);
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);

@@ -995,6 +995,19 @@ EXPORT int tvp_page_count(tvp_engine* engine, tvp_handle doc, uint32_t* count) {
   LEAVE(TVP_OK);
 }
 
+EXPORT int tvp_page_size_by_index(tvp_engine* engine, tvp_handle doc, uint32_t index, float* width, float* height) {
+  ENTER(engine)
+  Z_pdfium_instance_t* m = &env->module;
+  if (index > INT32_MAX) LEAVE(TVP_FAILED);
+  uint32_t out = Z_pdfiumZ_malloc(m, 8);
+  if (!out) LEAVE(TVP_FAILED);
+  uint32_t ok = Z_pdfiumZ_EPDF_GetPageSizeByIndexNormalized(m, doc, index, out);
+  *width = get_f32(env, out);
+  *height = get_f32(env, out + 4);
+  Z_pdfiumZ_free(m, out);
+  LEAVE(ok ? TVP_OK : TVP_FAILED);
+}
+
 EXPORT int tvp_load_page(tvp_engine* engine, tvp_handle doc, uint32_t index, tvp_handle* page) {
   ENTER(engine)
   if (index > INT32_MAX) LEAVE(TVP_FAILED);

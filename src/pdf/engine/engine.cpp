@@ -124,6 +124,14 @@ uint32_t Document::page_count() const {
   return count;
 }
 
+std::pair<float, float> Document::page_size(uint32_t index) const {
+  engine_->require(generation_);
+  float w = 0, h = 0;
+  engine_->check(engine_->library_->page_size_by_index(as_engine(engine_->instance_), handle_, index, &w, &h),
+                 "the page size");
+  return {w, h};
+}
+
 Page Document::page(uint32_t index) const {
   uint32_t count = page_count();
   if (index >= count)

@@ -121,6 +121,9 @@ class Document {
   ~Document();
 
   uint32_t page_count() const;
+  // Width and height in points of page `index` with its rotation applied, read without loading the page
+  // (as the viewer's engine lays pages out). Throws AppError (Pdf) when the engine has no such page.
+  std::pair<float, float> page_size(uint32_t index) const;
   // Throws AppError (Pdf) "page <n> of <count> does not exist" or the engine's load failure; the
   // caller puts its own words in front.
   Page page(uint32_t index) const;

@@ -16,6 +16,7 @@ struct Library {
   tvp_load_file_fn load_file = nullptr;
   tvp_close_document_fn close_document = nullptr;
   tvp_page_count_fn page_count = nullptr;
+  tvp_page_size_by_index_fn page_size_by_index = nullptr;
   tvp_load_page_fn load_page = nullptr;
   tvp_close_page_fn close_page = nullptr;
   tvp_page_size_fn page_size = nullptr;

@@ -39,6 +39,10 @@ typedef int (*tvp_load_file_fn)(tvp_engine* engine, const char* path, const char
                                 uint32_t* error);
 typedef int (*tvp_close_document_fn)(tvp_engine* engine, tvp_handle doc);
 typedef int (*tvp_page_count_fn)(tvp_engine* engine, tvp_handle doc, uint32_t* count);
+/* A page's width and height in points with its /Rotate applied, read without loading the page (as the
+ * viewer's engine lays its pages out). */
+typedef int (*tvp_page_size_by_index_fn)(tvp_engine* engine, tvp_handle doc, uint32_t index, float* width,
+                                         float* height);
 typedef int (*tvp_load_page_fn)(tvp_engine* engine, tvp_handle doc, uint32_t index, tvp_handle* page);
 typedef int (*tvp_close_page_fn)(tvp_engine* engine, tvp_handle page);
 typedef int (*tvp_page_size_fn)(tvp_engine* engine, tvp_handle page, float* width, float* height);

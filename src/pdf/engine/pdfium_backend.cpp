@@ -54,6 +54,7 @@ std::variant<std::unique_ptr<PdfEngine>, std::string> load_pdfium(const std::fil
     bind(handle, lib->load_file, "tvp_load_file");
     bind(handle, lib->close_document, "tvp_close_document");
     bind(handle, lib->page_count, "tvp_page_count");
+    bind(handle, lib->page_size_by_index, "tvp_page_size_by_index");
     bind(handle, lib->load_page, "tvp_load_page");
     bind(handle, lib->close_page, "tvp_close_page");
     bind(handle, lib->page_size, "tvp_page_size");

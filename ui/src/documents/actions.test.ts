@@ -271,3 +271,56 @@ describe("opening DocuWorks files", () => {
     expect(toast.text).toContain("変換できませんでした: ");
   });
 });
+
+describe("opening a file from its path", () => {
+  function pathSetup(openPath: PlatformAdapter["openPath"]) {
+    const platform = { kind: "desktop", openPath, markOpened: async () => undefined } as unknown as PlatformAdapter;
+    const documents = createDocumentStore();
+    const open = vi.fn(async () => ({ kind: "loaded" as const, pageCount: 3 }));
+    const actions = createDocumentActions(platform, documents, fakeViewer({ open }), { settleMs: 0, retryMs: 0 });
+    return { documents, actions, open };
+  }
+
+  test("the tab comes before the bytes, shows the early page, then takes the file's name and snapshot", async () => {
+    let arrive: (file: Awaited<ReturnType<PlatformAdapter["openPath"]>>) => void = () => undefined;
+    const { actions, documents, open } = pathSetup(() => new Promise((resolve) => (arrive = resolve)));
+    const opening = actions.openPaths(["/docs/big.pdf"]);
+    await Promise.resolve();
+    expect(documents.docs()).toHaveLength(1);
+    expect(documents.docs()[0]).toMatchObject({ name: "big.pdf", path: "/docs/big.pdf", snapshot: null, earlyPage: true, pageCount: null });
+    expect(documents.view()).toEqual({ kind: "doc", id: documents.docs()[0].id });
+    const bytes = new Uint8Array([37, 80, 68, 70]);
+    arrive({ name: "Big.pdf", path: "/docs/big.pdf", bytes, snapshot: { stamp: { size: 4, modifiedMs: 1 } } as never });
+    await opening;
+    expect(documents.docs()).toHaveLength(1);
+    expect(documents.docs()[0]).toMatchObject({ name: "Big.pdf", snapshot: { stamp: { size: 4, modifiedMs: 1 } }, pageCount: 3 });
+    expect(open).toHaveBeenCalledWith(documents.docs()[0].id, "Big.pdf", bytes, null);
+
+    // The same path again shows the tab it has.
+    await actions.openPaths(["/docs/big.pdf"]);
+    expect(documents.docs()).toHaveLength(1);
+  });
+
+  test("a tab closed while its file is read is not opened when the bytes arrive", async () => {
+    let arrive: (file: Awaited<ReturnType<PlatformAdapter["openPath"]>>) => void = () => undefined;
+    const { actions, documents, open } = pathSetup(() => new Promise((resolve) => (arrive = resolve)));
+    const opening = actions.openPaths(["/docs/big.pdf"]);
+    await Promise.resolve();
+    expect(await actions.close(documents.docs()[0].id)).toBe(true);
+    arrive({ name: "big.pdf", path: "/docs/big.pdf", bytes: new Uint8Array([37, 80, 68, 70]), snapshot: null });
+    await opening;
+    expect(documents.docs()).toHaveLength(0);
+    expect(open).not.toHaveBeenCalled();
+  });
+
+  test("a failed read takes the tab away and says why", async () => {
+    const { actions, documents, open } = pathSetup(async () => {
+      throw new NativeError("io", "unreadable");
+    });
+    await actions.openPaths(["/docs/gone.pdf"]);
+    expect(documents.docs()).toHaveLength(0);
+    expect(open).not.toHaveBeenCalled();
+    expect(dialogStore.getState().toasts.at(-1)).toMatchObject({ kind: "error" });
+    expect(dialogStore.getState().toasts.at(-1)!.text).toContain("unreadable");
+  });
+});

@@ -85,10 +85,11 @@ export function readXdwReport(report: unknown): XdwSummary {
 export function createDocumentActions(platform: PlatformAdapter, documents: DocumentStore, viewer: ViewerBridge, timing = { settleMs: COMMIT_SETTLE_MS, retryMs: COMMIT_RETRY_MS }) {
   const locks = new SaveLocks();
 
-  async function openFile(file: OpenedFile, options: OpenOptions = {}): Promise<OpenResult | null> {
+  // `into`: the tab already made for the file (see openFromPath), which takes its name and snapshot.
+  async function openFile(file: OpenedFile, options: OpenOptions = {}, into: string | null = null): Promise<OpenResult | null> {
     const dirty = options.dirty ?? false;
     // Paths are compared exactly: letter case tells files apart on this system.
-    const existing = file.path !== null ? documents.docs().find((d) => d.path === file.path) : undefined;
+    const existing = file.path !== null && into === null ? documents.docs().find((d) => d.path === file.path) : undefined;
     if (existing && !dirty) {
       documents.show({ kind: "doc", id: existing.id });
       return { id: existing.id, created: false, opened: true };
@@ -96,19 +97,23 @@ export function createDocumentActions(platform: PlatformAdapter, documents: Docu
     if (file.snapshot && (file.snapshot as { cloudOnly?: unknown }).cloudOnly === true) {
       showToast(translate("support.documents.cloudFetched", { name: file.name }), "info");
     }
-    const id = newId();
+    const id = into ?? newId();
     const password = options.password ?? null;
-    documents.add({
-      id,
-      name: file.name,
-      path: file.path,
-      snapshot: file.snapshot,
-      dirty,
-      pageCount: null,
-      password,
-      saving: false,
-      suggestedDir: options.suggestedDir ?? null,
-    });
+    if (into === null) {
+      documents.add({
+        id,
+        name: file.name,
+        path: file.path,
+        snapshot: file.snapshot,
+        dirty,
+        pageCount: null,
+        password,
+        saving: false,
+        suggestedDir: options.suggestedDir ?? null,
+      });
+    } else {
+      documents.update(id, { name: file.name, snapshot: file.snapshot });
+    }
     try {
       const outcome = await viewer.open(id, file.name, file.bytes, password);
       performance.mark("tv-open-loaded");
@@ -173,6 +178,32 @@ export function createDocumentActions(platform: PlatformAdapter, documents: Docu
     }
   }
 
+  // A PDF file from its path: its tab comes at once, showing the back end's drawing of page 1 while the
+  // bytes travel, and the viewer takes the bytes when they are here. A failed read takes the tab away.
+  async function openFromPath(path: string): Promise<void> {
+    const existing = documents.docs().find((d) => d.path === path);
+    if (existing) {
+      documents.show({ kind: "doc", id: existing.id });
+      return;
+    }
+    // Marks for the benchmark: reading the file, then the engine's load in openFile.
+    performance.mark("tv-open-read-start");
+    const reading = platform.openPath(path);
+    const id = newId();
+    documents.add({ id, name: baseName(path) || path, path, snapshot: null, dirty: false, pageCount: null, password: null, saving: false, suggestedDir: null, earlyPage: true });
+    let file: OpenedFile;
+    try {
+      file = await reading;
+    } catch (failure) {
+      documents.remove(id);
+      throw failure;
+    }
+    performance.mark("tv-open-read-end");
+    // Closed while the bytes travelled: they go nowhere.
+    if (!documents.get(id)) return;
+    await openFile(file, {}, id);
+  }
+
   async function openPaths(paths: string[]): Promise<void> {
     const images = paths.filter((p) => IMAGE_EXTENSIONS.includes(extensionOf(p)));
     if (images.length > 0) await openImages(images);
@@ -184,11 +215,7 @@ export function createDocumentActions(platform: PlatformAdapter, documents: Docu
         continue;
       }
       try {
-        // Marks for the benchmark: reading the file, then the engine's load in openFile.
-        performance.mark("tv-open-read-start");
-        const file = await platform.openPath(path);
-        performance.mark("tv-open-read-end");
-        await openFile(file);
+        await openFromPath(path);
       } catch (failure) {
         showToast(translate("support.documents.openPathFailed", { path, detail: errorDetail(failure) }), "error");
       }

@@ -16,6 +16,8 @@ export interface DocumentRecord {
   processing: number;
   replacing: boolean;
   renderRevision: number;
+  // Opened from a path: while the viewer loads the bytes, the view shows the back end's drawing of page 1.
+  earlyPage?: boolean;
 }
 
 export type DocumentView = { kind: "desk" } | { kind: "home" } | { kind: "doc"; id: string };

@@ -80,6 +80,8 @@ import { requestTextEdit, useTextEdit } from "../overlay/TextEditDialog";
 import { OcrButton } from "../ocr/OcrButton";
 import { togglePanel } from "../sidepanel/panelStore";
 import { SidePanel, usePanel } from "../sidepanel/SidePanel";
+import { dropEarlyPage } from "../viewer/earlyPage";
+import { EarlyOpening, EarlyPageCover } from "./EarlyPage";
 import { scrollRectToTop } from "../viewer/scrollTo";
 import { keepInPlaceShift, type PagesBox } from "../viewer/refit";
 import { isCancelledTask } from "../viewer/tasks";
@@ -115,6 +117,7 @@ function useRecord(documents: DocumentStore, id: string): DocumentRecord | undef
 export function DocumentView({ documentId, active, documents, actions, platform }: ViewProps) {
   const record = useRecord(documents, documentId);
   const state = useDocumentState(documentId);
+  useEffect(() => () => dropEarlyPage(documentId), [documentId]);
   if (!record) return null;
   const hidden = { display: active ? "flex" : "none" };
   if (state?.status === "error") {
@@ -127,6 +130,13 @@ export function DocumentView({ documentId, active, documents, actions, platform 
     return (
       <section className="tv-docview" style={hidden} data-testid="document-view" data-document-id={documentId}>
         {body}
+      </section>
+    );
+  }
+  if (record.earlyPage && !record.replacing && (!state || state.status !== "loaded")) {
+    return (
+      <section className="tv-docview" style={hidden} data-testid="document-view" data-document-id={documentId}>
+        <EarlyOpening record={record} platform={platform} opening={<Opening onClose={() => void actions.close(documentId)} onRetry={() => void actions.retryOpen(documentId)} />} />
       </section>
     );
   }
@@ -358,16 +368,23 @@ function LoadedView({ documentId, active, record, actions, documents, platform }
 
   // A document reopened with new content under the same id keeps the viewport closed until its zoom is
   // worked out, which happened while no viewport was shown: work it out again once the view is there.
-  // Checked for a while, as the view's first size report can come a little later.
+  // Checked for a while, as the view's first size report can come a little later. The fresh view then
+  // starts at the top of page 1: the zoom keeps the middle of the view in place, which from the zoom the
+  // view had before would leave it part of a page down (the top of page 1 cut off).
   useEffect(() => {
     let tries = 0;
     const timer = setInterval(() => {
       if (!zoom || !viewport || ++tries > 100) return clearInterval(timer);
-      if (viewport.isGated(documentId)) zoom.requestZoom(zoom.getState().zoomLevel);
-      else clearInterval(timer);
+      if (viewport.isGated(documentId)) {
+        zoom.requestZoom(zoom.getState().zoomLevel);
+        if (!viewport.isGated(documentId)) {
+          viewportPlugin?.setViewportScrollMetrics(documentId, { scrollTop: 0, scrollLeft: 0 });
+          viewport.forDocument(documentId).scrollTo({ x: 0, y: 0, behavior: "instant" });
+        }
+      } else clearInterval(timer);
     }, 100);
     return () => clearInterval(timer);
-  }, [zoom, viewport, documentId]);
+  }, [zoom, viewport, viewportPlugin, documentId]);
 
   // Outside annotate mode no tool stays active.
   useEffect(() => {
@@ -742,6 +759,7 @@ function LoadedView({ documentId, active, record, actions, documents, platform }
           </GlobalPointerProvider>
           <PointerOverlay documentId={documentId} />
           <ModeHint documentId={documentId} />
+          <EarlyPageCover documentId={documentId} pages={pagesRef} />
         </div>
         {searchOpen && !pagesMode && <SearchPanel documentId={documentId} onClose={() => setSearchOpen(false)} />}
       </div>

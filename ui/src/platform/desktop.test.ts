@@ -1,5 +1,5 @@
 import { describe, expect, test, vi } from "vitest";
-import { createDesktopAdapter } from "./desktop";
+import { createDesktopAdapter, readFirstPage } from "./desktop";
 import type { Invoker } from "./invoke";
 
 function fakeInvoker(answers: Record<string, unknown>) {
@@ -131,5 +131,31 @@ describe("the desktop adapter", () => {
     expect(await run).toEqual({ bytes: new Uint8Array([1]), report: { totalWords: 3 } });
     window.dispatchEvent(new CustomEvent("ocr-progress", { detail: { done: 2, total: 2 } }));
     expect(progress.mock.calls).toEqual([[{ done: 1, total: 2 }]]);
+  });
+});
+
+describe("the back end's drawing of page 1", () => {
+  const header = { pageCount: 2, scale: 0.5, pageWidth: 4, pageHeight: 2, pageRotation: 0, maxWidth: 4, maxHeight: 8, totalHeight: 10, pixelWidth: 2, pixelHeight: 1 };
+  function answer(json: string, pixels: number[]): Uint8Array {
+    const text = new TextEncoder().encode(json);
+    const out = new Uint8Array(4 + text.length + pixels.length);
+    new DataView(out.buffer).setUint32(0, text.length, true);
+    out.set(text, 4);
+    out.set(pixels, 4 + text.length);
+    return out;
+  }
+
+  test("reads the header and the pixels after it", () => {
+    const picture = readFirstPage(answer(JSON.stringify(header), [1, 2, 3, 255, 4, 5, 6, 255]));
+    expect(picture).toMatchObject(header);
+    expect([...picture.rgba]).toEqual([1, 2, 3, 255, 4, 5, 6, 255]);
+  });
+
+  test.each([
+    { name: "shorter than its length", bytes: new Uint8Array([1, 0]) },
+    { name: "a header longer than the answer", bytes: answer(JSON.stringify(header), []).subarray(0, 20) },
+    { name: "pixels missing", bytes: answer(JSON.stringify(header), [1, 2, 3, 255]) },
+  ])("refuses an answer $name", ({ bytes }) => {
+    expect(() => readFirstPage(bytes)).toThrow(/malformed/);
   });
 });

@@ -4,7 +4,7 @@ import { NativeError } from "./errors";
 import { listenEvent } from "./events";
 import { buildOcrTextBody, IMAGE_EXTENSIONS, isOpenablePath, joinDefaultPath, splitHandoff, withExtension } from "./files";
 import { createInvoker, optionHeader, type Invoker } from "./invoke";
-import type { DropSource, FileSnapshot, JobTicket, OpenedFile, PlatformAdapter, Progress, Unsubscribe } from "./types";
+import type { DropSource, FileSnapshot, FirstPagePicture, JobTicket, OpenedFile, PlatformAdapter, Progress, Unsubscribe } from "./types";
 
 interface DialogFilter {
   name: string;
@@ -18,6 +18,19 @@ function lastComponent(path: string): string {
 
 function bytesOrEmpty(answer: unknown): Uint8Array {
   return answer instanceof Uint8Array ? answer : new Uint8Array(0);
+}
+
+// The back end's answer: a little-endian 32-bit length, a JSON header of that length, then RGBA pixels.
+export function readFirstPage(answer: Uint8Array): FirstPagePicture {
+  const fail = () => new Error("first_page_preview: malformed answer");
+  if (answer.byteLength < 4) throw fail();
+  const view = new DataView(answer.buffer, answer.byteOffset, answer.byteLength);
+  const length = view.getUint32(0, true);
+  if (4 + length > answer.byteLength) throw fail();
+  const header = JSON.parse(new TextDecoder().decode(answer.subarray(4, 4 + length))) as Omit<FirstPagePicture, "rgba">;
+  const pixels = answer.subarray(4 + length);
+  if (pixels.byteLength !== header.pixelWidth * header.pixelHeight * 4) throw fail();
+  return { ...header, rgba: new Uint8ClampedArray(pixels.buffer as ArrayBuffer, pixels.byteOffset, pixels.byteLength) };
 }
 
 export function createDesktopAdapter(invoker: Invoker = createInvoker()): PlatformAdapter {
@@ -54,6 +67,9 @@ export function createDesktopAdapter(invoker: Invoker = createInvoker()): Platfo
       return opened;
     },
     openPath,
+    async firstPagePreview(path, room) {
+      return readFirstPage(bytesOrEmpty(await call("first_page_preview", { path, ...room })));
+    },
     async pickSavePath(folder, name) {
       const chosen = await dialogSave({ defaultPath: joinDefaultPath(folder, name), filters: [{ name: "PDF", extensions: ["pdf"] }] });
       return chosen === null ? null : withExtension(chosen, "pdf");

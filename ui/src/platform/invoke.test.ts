@@ -78,6 +78,33 @@ describe("the invoke wrapper", () => {
     expect((failure as NativeError).messageKey).toBe(key);
   });
 
+  // A body in pieces with an announced length, as the shell answers large bytes.
+  const pieces = (chunks: number[][], length: number) =>
+    new Response(
+      new ReadableStream({
+        start(controller) {
+          chunks.forEach((c) => controller.enqueue(new Uint8Array(c)));
+          controller.close();
+        },
+      }),
+      { headers: { "Content-Type": "application/octet-stream", "Content-Length": String(length) } },
+    );
+
+  test("bytes in pieces are joined into one buffer of the announced length", async () => {
+    const { transport } = fakeTransport(() => pieces([[1, 2], [3], [4, 5, 6]], 6));
+    const answer = (await createInvoker(transport).call("x")) as Uint8Array;
+    expect([...answer]).toEqual([1, 2, 3, 4, 5, 6]);
+    expect(answer.buffer.byteLength).toBe(6);
+  });
+
+  test.each([
+    ["shorter than announced", [[1, 2], [3]], 4],
+    ["longer than announced", [[1, 2], [3, 4, 5]], 4],
+  ])("an answer %s is refused", async (_, chunks, length) => {
+    const { transport } = fakeTransport(() => pieces(chunks, length));
+    await expect(createInvoker(transport).call("x")).rejects.toBeInstanceOf(NativeError);
+  });
+
   test("a network failure rejects with a NativeError", async () => {
     const transport: InvokeTransport = { invokeKey: () => undefined, fetch: () => Promise.reject(new TypeError("Load failed")) };
     const failure = await createInvoker(transport).call("x").catch((e: unknown) => e);

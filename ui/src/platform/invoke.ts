@@ -46,8 +46,29 @@ async function readAnswer(response: Response): Promise<Answer> {
     const text = await response.text();
     return text === "" ? null : JSON.parse(text);
   }
-  const bytes = new Uint8Array(await response.arrayBuffer());
+  const bytes = await bytesOf(response);
   return bytes.byteLength === 0 ? null : bytes;
+}
+
+// A binary answer read piece by piece into one buffer of its announced length: no second whole copy
+// of a large answer stays behind in the engine until the collector runs. An answer that ends before or
+// runs past that length is refused. Without a length, the answer is read whole.
+async function bytesOf(response: Response): Promise<Uint8Array> {
+  const announced = response.headers.get("Content-Length");
+  const size = announced === null ? NaN : Number(announced);
+  if (!response.body || !Number.isSafeInteger(size) || size < 0) return new Uint8Array(await response.arrayBuffer());
+  const reader = response.body.getReader();
+  const out = new Uint8Array(size);
+  let used = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    if (used + value.byteLength > size) throw new Error("the answer is longer than announced");
+    out.set(value, used);
+    used += value.byteLength;
+  }
+  if (used !== size) throw new Error("the answer ended early");
+  return out;
 }
 
 export interface Invoker {

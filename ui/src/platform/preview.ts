@@ -45,6 +45,7 @@ export function createPreviewAdapter(): PlatformAdapter {
     async pickPdfFiles() {
       return Promise.all((await chooseFiles("application/pdf,.pdf", true)).map(fileToOpened));
     },
+    firstPagePreview: async () => null,
     async openPath(path) {
       const response = await fetch(path);
       if (!response.ok) throw new NativeError(response.status === 404 ? "not_found" : "general", `${path}: ${response.status}`);

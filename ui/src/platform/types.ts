@@ -21,6 +21,32 @@ export type KnownFolder = Record<string, unknown>;
 export type DeskEntry = Record<string, unknown>;
 export type DeskImportResult = Record<string, unknown>;
 export type PdfInfo = { pageCount: number; name: string };
+
+// The room the viewer fits pages into (its viewport less the gaps, CSS pixels), its zoom bounds and the
+// screen's pixel ratio.
+export interface FitRoom {
+  width: number;
+  height: number;
+  minZoom: number;
+  maxZoom: number;
+  pixelRatio: number;
+}
+
+// Page 1 drawn by the back end at the zoom the viewer will fit the document to, with the sizes (points,
+// as the viewer's engine reads them) the viewer will lay the pages out by.
+export interface FirstPagePicture {
+  pageCount: number;
+  scale: number;
+  pageWidth: number;
+  pageHeight: number;
+  pageRotation: number;
+  maxWidth: number;
+  maxHeight: number;
+  totalHeight: number;
+  pixelWidth: number;
+  pixelHeight: number;
+  rgba: Uint8ClampedArray<ArrayBuffer>;
+}
 export type OpenWindowResult = { label: string; merged: boolean };
 export type UpdateSupport = { enabled: boolean; reason: string | null };
 export type JobTicket = { token: string; report: unknown; path?: string | null };
@@ -58,6 +84,9 @@ export interface PlatformAdapter {
   setUiLocale(locale: string): Promise<void>;
   pickPdfFiles(): Promise<OpenedFile[]>;
   openPath(path: string): Promise<OpenedFile>;
+  // Page 1 of a file drawn by the back end, to show while the viewer loads it; null where there is no
+  // back end.
+  firstPagePreview(path: string, room: FitRoom): Promise<FirstPagePicture | null>;
   // The file's stamp and name; fails when there is no such file.
   fileSnapshot(path: string): Promise<FileSnapshot>;
   pickSavePath(folder: string | null, name: string): Promise<string | null>;

@@ -11,7 +11,7 @@ export type LoadOutcome = { kind: "loaded"; pageCount: number } | { kind: "faile
 
 export interface ViewerBridge {
   ready(): boolean;
-  // Hands the bytes to the viewer. Rejects when the viewer refuses the document (e.g. too many open);
+  // Hands the bytes over to the viewer (the array is emptied: the caller keeps no copy). Rejects when the viewer refuses the document (e.g. too many open);
   // otherwise answers how loading ended (a password error is a "failed" load, the tab stays).
   open(id: string, name: string, bytes: Uint8Array, password: string | null): Promise<LoadOutcome>;
   retry(id: string, password: string): Promise<LoadOutcome>;
@@ -58,8 +58,10 @@ export function createViewerBridge(registry: PluginRegistry): ViewerBridge {
   return {
     ready: () => !registry.isDestroyed?.(),
     async open(id, name, bytes, password) {
-      // The engine takes the buffer over: hand it a copy of just these bytes.
-      const buffer = bytes.slice().buffer;
+      // The buffer moves to the engine's worker (not copied): the caller's array is empty afterwards.
+      // A view into a larger buffer hands on a copy of just its bytes.
+      const whole = bytes.byteOffset === 0 && bytes.byteLength === bytes.buffer.byteLength && bytes.buffer instanceof ArrayBuffer;
+      const buffer = whole ? (bytes.buffer as ArrayBuffer) : bytes.slice().buffer;
       const response = await taskPromise(
         manager().openDocumentBuffer({ buffer, name, documentId: id, password: password ?? undefined, autoActivate: false }),
       );

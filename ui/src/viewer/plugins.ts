@@ -25,14 +25,18 @@ import { MAX_ZOOM, MIN_ZOOM } from "./viewMath";
 
 export const DEFAULT_AUTHOR = "Tavlendo";
 
+// The gap around the pages and between them, CSS pixels.
+export const VIEWPORT_GAP = 16;
+export const PAGE_GAP = 12;
+
 // The documents one window's viewer holds open at once.
 export const MAX_DOCUMENTS = 20;
 
 export function viewerPlugins(userName: string, tools: (AnnotationTool | AnnotationToolOverride)[]): PluginBatchRegistrations {
   return [
     createPluginRegistration(DocumentManagerPluginPackage, { maxDocuments: MAX_DOCUMENTS }),
-    createPluginRegistration(ViewportPluginPackage, { viewportGap: 16 }),
-    createPluginRegistration(ScrollPluginPackage, { defaultStrategy: ScrollStrategy.Vertical, defaultPageGap: 12 }),
+    createPluginRegistration(ViewportPluginPackage, { viewportGap: VIEWPORT_GAP }),
+    createPluginRegistration(ScrollPluginPackage, { defaultStrategy: ScrollStrategy.Vertical, defaultPageGap: PAGE_GAP }),
     createPluginRegistration(RenderPluginPackage, { withForms: true, withAnnotations: false }),
     createPluginRegistration(TilingPluginPackage, { tileSize: 768, overlapPx: 2.5, extraRings: 0 }),
     createPluginRegistration(InteractionManagerPluginPackage),
