@@ -9,6 +9,7 @@ import path from "node:path";
 import { describe, test } from "node:test";
 import { launch, tempDir } from "./lib/app.mjs";
 import { clickDialogButton, ctrlKey, dialogTitle, dismissToasts, openThroughDialog, saveScreenshot, screenshotDir, waitFor, waitForPage, waitForToast } from "./lib/documents.mjs";
+import { chooseTool } from "./lib/palette.mjs";
 import { decodePng } from "./lib/png.mjs";
 import { savedAnnotations, settledPage } from "./lib/pages.mjs";
 import { PAGE, writeTextPdf } from "./lib/text_pdf.mjs";
@@ -36,27 +37,6 @@ async function click(app, id, p) {
   const box = await pageBox(app, id);
   const [x, y] = at(box, ...p);
   await pointer(app, [move(x, y), { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }]);
-}
-
-const GROUP_OF = { line: "line", lineArrow: "line", square: "shape", textComment: "note" };
-
-async function chooseTool(app, tool) {
-  if (!(await app.execute(`return !!document.querySelector('[data-testid="annotation-bar"]')`))) {
-    await (await app.findElement('[data-testid="mode-annotate"]')).click();
-    await waitFor(app, `document.querySelector('[data-testid="annotation-bar"]')`, 10000, "the annotation bar");
-  }
-  const group = tool.startsWith("bubble:") ? "bubble" : GROUP_OF[tool];
-  const pressed = group
-    ? `(() => { const b = document.querySelector('[data-testid="group-${group}-main"]'); return b && b.dataset.tool === "${tool}" && b.getAttribute("aria-pressed") === "true"; })()`
-    : `document.querySelector('[data-testid="tool-${tool}"]').getAttribute("aria-pressed") === "true"`;
-  if (await app.execute(`return ${pressed}`)) return;
-  if (group) {
-    await (await app.findElement(`[data-testid="group-${group}-menu"]`)).click();
-    await (await app.findElement(`[data-testid="menu-tool-${tool}"]`)).click();
-  } else {
-    await (await app.findElement(`[data-testid="tool-${tool}"]`)).click();
-  }
-  await waitFor(app, pressed, 10000, `tool ${tool} pressed`);
 }
 
 async function typeText(app, text) {

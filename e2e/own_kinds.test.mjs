@@ -21,6 +21,7 @@ import {
   waitForPage,
   waitForToast,
 } from "./lib/documents.mjs";
+import { annotateMode, chooseTool } from "./lib/palette.mjs";
 import { decodePng } from "./lib/png.mjs";
 import { savedAnnotations, settledPage } from "./lib/pages.mjs";
 import { PAGE, writeTextPdf } from "./lib/text_pdf.mjs";
@@ -56,37 +57,12 @@ async function click(app, page, p) {
   await pointer(app, [move(x, y), { type: "pointerDown", button: 0 }, { type: "pointerUp", button: 0 }]);
 }
 
-const GROUP_OF = { tag: "note", textComment: "note", line: "line", lineArrow: "line", polyline: "line", square: "shape", circle: "shape", polygon: "shape", cloud: "shape" };
-
 // Opens `file` in annotate mode: the document's id and its first page's box.
 async function openForAnnotating(app, file) {
   await openThroughDialog(app, [file]);
   const id = await waitForPage(app);
   await annotateMode(app);
   return { id, box: await pageBox(app, id) };
-}
-
-async function annotateMode(app) {
-  if (await app.execute(`return !!document.querySelector('[data-testid="annotation-bar"]')`)) return;
-  await (await app.findElement('[data-testid="mode-annotate"]')).click();
-  await waitFor(app, `document.querySelector('[data-testid="annotation-bar"]')`, 10000, "the annotation bar");
-}
-
-// Picks a palette tool in annotate mode (a tool already pressed stays on).
-async function chooseTool(app, id) {
-  await annotateMode(app);
-  const group = id.startsWith("bubble:") ? "bubble" : GROUP_OF[id];
-  const pressed = group
-    ? `(() => { const b = document.querySelector('[data-testid="group-${group}-main"]'); return b && b.dataset.tool === "${id}" && b.getAttribute("aria-pressed") === "true"; })()`
-    : `document.querySelector('[data-testid="tool-${id}"]').getAttribute("aria-pressed") === "true"`;
-  if (await app.execute(`return ${pressed}`)) return;
-  if (group) {
-    await (await app.findElement(`[data-testid="group-${group}-menu"]`)).click();
-    await (await app.findElement(`[data-testid="menu-tool-${id}"]`)).click();
-  } else {
-    await (await app.findElement(`[data-testid="tool-${id}"]`)).click();
-  }
-  await waitFor(app, pressed, 10000, `tool ${id} pressed`);
 }
 
 // The arrow size of the active line tool, by its place in the size list (0.5, 0.75, 1, 1.5, 2, 3).

@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -73,46 +74,34 @@ void BM_PdfiumRenderBook150dpi(benchmark::State& state) {
   state.counters["ms_per_page"] = ms.count() / (static_cast<double>(pages) * state.iterations());
 }
 
+// Times `command` drawing every page of the book, given a fresh folder `out` for its files.
+void time_book_tool(benchmark::State& state, const std::string& tool, const std::function<std::string(const fs::path& out)>& command) {
+  fs::path out = work_dir() / tool;
+  fs::create_directories(out);
+  std::chrono::duration<double, std::milli> ms{0};
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    if (run_command(command(out) + " 2>/dev/null") != 0) state.SkipWithError((tool + " failed").c_str());
+    ms += std::chrono::steady_clock::now() - start;
+    state.PauseTiming();
+    fs::remove_all(out);
+    fs::create_directories(out);
+    state.ResumeTiming();
+  }
+  state.counters["pages"] = 352;
+  state.counters["ms_per_page"] = ms.count() / (352.0 * state.iterations());
+}
+
 void BM_PdftoppmRenderBook150dpi(benchmark::State& state) {
-  fs::path out = work_dir() / "ppm";
-  fs::create_directories(out);
-  std::chrono::duration<double, std::milli> ms{0};
-  for (auto _ : state) {
-    auto start = std::chrono::steady_clock::now();
-    if (run_command("pdftoppm -r 150 '" + book().string() + "' '" + (out / "p").string() + "' 2>/dev/null") != 0)
-      state.SkipWithError("pdftoppm failed");
-    ms += std::chrono::steady_clock::now() - start;
-    state.PauseTiming();
-    fs::remove_all(out);
-    fs::create_directories(out);
-    state.ResumeTiming();
-  }
-  state.counters["pages"] = 352;
-  state.counters["ms_per_page"] = ms.count() / (352.0 * state.iterations());
+  time_book_tool(state, "pdftoppm", [](const fs::path& out) { return "pdftoppm -r 150 '" + book().string() + "' '" + (out / "p").string() + "'"; });
 }
-
-// `output` is a mutool -o argument under a fresh folder ("" for none: the pages are drawn and dropped).
-void mutool_render_book(benchmark::State& state, const std::string& output) {
-  fs::path out = work_dir() / "mutool";
-  fs::create_directories(out);
-  std::chrono::duration<double, std::milli> ms{0};
-  for (auto _ : state) {
-    std::string cmd = "mutool draw -q -r 150";
-    if (!output.empty()) cmd += " -o '" + (out / output).string() + "'";
-    auto start = std::chrono::steady_clock::now();
-    if (run_command(cmd + " '" + book().string() + "' 2>/dev/null") != 0) state.SkipWithError("mutool failed");
-    ms += std::chrono::steady_clock::now() - start;
-    state.PauseTiming();
-    fs::remove_all(out);
-    fs::create_directories(out);
-    state.ResumeTiming();
-  }
-  state.counters["pages"] = 352;
-  state.counters["ms_per_page"] = ms.count() / (352.0 * state.iterations());
+void BM_MutoolRenderBook150dpi(benchmark::State& state) {
+  time_book_tool(state, "mutool", [](const fs::path& out) { return "mutool draw -q -r 150 -o '" + (out / "p%d.ppm").string() + "' '" + book().string() + "'"; });
 }
-
-void BM_MutoolRenderBook150dpi(benchmark::State& state) { mutool_render_book(state, "p%d.ppm"); }
-void BM_MutoolRenderBook150dpiNoOutput(benchmark::State& state) { mutool_render_book(state, ""); }
+// The pages are drawn and dropped.
+void BM_MutoolRenderBook150dpiNoOutput(benchmark::State& state) {
+  time_book_tool(state, "mutool", [](const fs::path&) { return "mutool draw -q -r 150 '" + book().string() + "'"; });
+}
 
 void BM_PdfiumCountMerged(benchmark::State& state) {
   auto file = merged_file();
