@@ -4,14 +4,12 @@
 // the style. The menu stays inside the window and below the text being typed.
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import fs from "node:fs";
 import path from "node:path";
 import { describe, test } from "node:test";
 import { launch, tempDir } from "./lib/app.mjs";
-import { clickDialogButton, ctrlKey, dialogTitle, dismissToasts, openThroughDialog, saveScreenshot, screenshotDir, waitFor, waitForPage, waitForToast } from "./lib/documents.mjs";
+import { clickDialogButton, ctrlKey, dialogTitle, dismissToasts, openThroughDialog, saveScreenshot, waitFor, waitForPage, waitForToast } from "./lib/documents.mjs";
 import { chooseTool } from "./lib/palette.mjs";
-import { decodePng } from "./lib/png.mjs";
-import { savedAnnotations, settledPage } from "./lib/pages.mjs";
+import { darkInside, renderFirstPage, savedAnnotations, settledPage } from "./lib/pages.mjs";
 import { PAGE, writeTextPdf } from "./lib/text_pdf.mjs";
 
 const EN = { LANGUAGE: "en_US" };
@@ -110,26 +108,6 @@ async function reopen(app, file) {
   await waitFor(app, `window.__tvDocuments().docs.length === 0`);
   await openThroughDialog(app, [file]);
   return waitForPage(app);
-}
-
-function darkInside(image, rect) {
-  const [x0, y0, x1, y1] = rect.map(Number);
-  let dark = 0;
-  for (let y = Math.floor(PAGE.height - y1); y < Math.ceil(PAGE.height - y0); y++) {
-    for (let x = Math.floor(x0); x < Math.ceil(x1); x++) {
-      if (x < 0 || y < 0 || x >= image.width || y >= image.height) continue;
-      const i = (y * image.width + x) * image.channels;
-      if (image.pixels[i] + image.pixels[i + 1] + image.pixels[i + 2] < 600) dark++;
-    }
-  }
-  return dark;
-}
-
-function render(file, name) {
-  const prefix = path.join(screenshotDir, name);
-  fs.mkdirSync(screenshotDir, { recursive: true });
-  execFileSync("pdftoppm", ["-r", "72", "-f", "1", "-l", "1", "-singlefile", "-png", file, prefix]);
-  return decodePng(fs.readFileSync(`${prefix}.png`));
 }
 
 // The page indexes that the links of a file go to (their go-to actions), read with qpdf.
@@ -265,7 +243,7 @@ describe("selection menus restyle each kind", () => {
       assert.equal(Number(oval.dict["/BS"]?.["/W"] ?? oval.dict["/Border"]?.[2]), 2);
       const savedBox = saved.find((a) => a.custom.tvFont === "yumincho" && a.dict["/Contents"]?.includes("right edge"));
       assert.ok(savedBox, "the text box keeps its face");
-      const image = render(file, "menus-texts-pdftoppm");
+      const image = renderFirstPage(file, "menus-texts-pdftoppm");
       assert.ok(darkInside(image, oval.rect) > 0, "pdftoppm draws the oval bubble");
       assert.ok(darkInside(image, savedBox.rect) > 0, "pdftoppm draws the text box");
 
@@ -382,7 +360,7 @@ describe("selection menus restyle each kind", () => {
       assert.match(qdf, /\/URI \(https:\/\/www\.example\.com\/\)/, "the link's web address saved");
       assert.equal(saved.filter((a) => a.subtype === "/Link").length, 2);
       assert.deepEqual(linkPages(file), [1], "the bare link goes to the second page");
-      const image = render(file, "menus-lines-pdftoppm");
+      const image = renderFirstPage(file, "menus-lines-pdftoppm");
       assert.ok(darkInside(image, savedArrow.rect) > 0, "pdftoppm draws the arrow");
 
       const again = await reopen(app, file);

@@ -3,7 +3,6 @@
 // into, saved, reopened and drawn by their own renderers again; other viewers (pdftoppm) draw them
 // from the appearance streams the save wrote.
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { describe, test } from "node:test";
@@ -15,15 +14,13 @@ import {
   dismissToasts,
   openThroughDialog,
   saveScreenshot,
-  screenshotDir,
   selectLine,
   waitFor,
   waitForPage,
   waitForToast,
 } from "./lib/documents.mjs";
 import { annotateMode, chooseTool } from "./lib/palette.mjs";
-import { decodePng } from "./lib/png.mjs";
-import { savedAnnotations, settledPage } from "./lib/pages.mjs";
+import { darkInside, renderFirstPage, savedAnnotations, settledPage } from "./lib/pages.mjs";
 import { PAGE, writeTextPdf } from "./lib/text_pdf.mjs";
 
 const EN = { LANGUAGE: "en_US" };
@@ -88,28 +85,6 @@ async function escape(app) {
 
 async function annotationCount(app) {
   return app.execute(`return document.querySelectorAll('.tv-annotation-layer > [data-no-interaction]').length`);
-}
-
-// Dark pixels of a rendering inside a PDF rectangle (x0 y0 x1 y1 from the page's bottom).
-function darkInside(image, rect, dpi) {
-  const s = dpi / 72;
-  const [x0, y0, x1, y1] = rect.map(Number);
-  let dark = 0;
-  for (let y = Math.floor((PAGE.height - y1) * s); y < Math.ceil((PAGE.height - y0) * s); y++) {
-    for (let x = Math.floor(x0 * s); x < Math.ceil(x1 * s); x++) {
-      if (x < 0 || y < 0 || x >= image.width || y >= image.height) continue;
-      const i = (y * image.width + x) * image.channels;
-      if (image.pixels[i] + image.pixels[i + 1] + image.pixels[i + 2] < 600) dark++;
-    }
-  }
-  return dark;
-}
-
-function render(file, name) {
-  const prefix = path.join(screenshotDir, name);
-  fs.mkdirSync(screenshotDir, { recursive: true });
-  execFileSync("pdftoppm", ["-r", "72", "-f", "1", "-l", "1", "-singlefile", "-png", file, prefix]);
-  return decodePng(fs.readFileSync(`${prefix}.png`));
 }
 
 async function save(app, name) {
@@ -221,10 +196,10 @@ describe("own annotation kinds", () => {
       assert.equal(ay0, ay1, "the arrow snapped to horizontal");
 
       // Another viewer draws every kind from the rebuilt appearances.
-      const image = render(file, "own-kinds-pdftoppm");
+      const image = renderFirstPage(file, "own-kinds-pdftoppm");
       for (const a of saved) {
         if (a.subtype === "/Link") continue;
-        assert.ok(darkInside(image, a.rect, 72) > 0, `${a.subtype} ${JSON.stringify(a.custom)} drawn by pdftoppm`);
+        assert.ok(darkInside(image, a.rect) > 0, `${a.subtype} ${JSON.stringify(a.custom)} drawn by pdftoppm`);
       }
 
       // Reopened, each kind is drawn by its own renderer again.

@@ -1,7 +1,11 @@
 // Screenshots of the real window, what poppler and qpdf read back from written PDFs, and pages in the
 // window once their layout has settled.
 import { execFileSync } from "node:child_process";
-import { waitFor } from "./documents.mjs";
+import fs from "node:fs";
+import path from "node:path";
+import { screenshotDir, waitFor } from "./documents.mjs";
+import { decodePng } from "./png.mjs";
+import { PAGE } from "./text_pdf.mjs";
 
 // The screenshot helpers live with the document helpers; these tests take them from here too.
 export { saveScreenshot, screenshotDir } from "./documents.mjs";
@@ -57,4 +61,26 @@ export async function settledPage(app, id, pageIndex, pageWidth) {
     `page ${pageIndex} in view and settled`,
   );
   return { ...box, scale: box.w / pageWidth };
+}
+
+// Page 1 of `file` drawn by pdftoppm at 72 dpi, kept beside the screenshots as `name`.png.
+export function renderFirstPage(file, name) {
+  const prefix = path.join(screenshotDir, name);
+  fs.mkdirSync(screenshotDir, { recursive: true });
+  execFileSync("pdftoppm", ["-r", "72", "-f", "1", "-l", "1", "-singlefile", "-png", file, prefix]);
+  return decodePng(fs.readFileSync(`${prefix}.png`));
+}
+
+// Dark pixels of a 72 dpi rendering inside a PDF rectangle (x0 y0 x1 y1 from the page's bottom).
+export function darkInside(image, rect) {
+  const [x0, y0, x1, y1] = rect.map(Number);
+  let dark = 0;
+  for (let y = Math.floor(PAGE.height - y1); y < Math.ceil(PAGE.height - y0); y++) {
+    for (let x = Math.floor(x0); x < Math.ceil(x1); x++) {
+      if (x < 0 || y < 0 || x >= image.width || y >= image.height) continue;
+      const i = (y * image.width + x) * image.channels;
+      if (image.pixels[i] + image.pixels[i + 1] + image.pixels[i + 2] < 600) dark++;
+    }
+  }
+  return dark;
 }
